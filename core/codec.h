@@ -1,0 +1,101 @@
+// The roles each input format implements, and the per-file context that
+// carries the values a format keeps between its calls for one open.
+//
+// Statuses follow one rule everywhere: 0 success, -1 "not this format"
+// (probes only), any other value an error number of the operating system.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/record.h"
+#include "core/source_file.h"
+
+namespace talvor {
+
+enum class SourceFormat : int32_t {
+  None = 0,
+  AtV1 = 1,
+  AtV2 = 2,
+  DiffracPlus = 3,
+  Plotso = 4,
+  D5000V2 = 17,
+  D5000V1 = 18,
+  Nacs = 19,
+  Diffrac11 = 20,
+  Diffrac5 = 21,
+  Udf = 33,
+};
+
+inline constexpr int kNotThisFormat = -1;
+
+// Problems found while reading, in words a person can act on. A warning
+// leaves a usable record (an aborted measurement, a short data block); a
+// failure means nothing usable was read.
+struct ReadDiagnostics {
+  std::vector<std::string> warnings;
+  std::string failure;
+
+  void Warn(std::string text) { warnings.push_back(std::move(text)); }
+  // Keeps the first failure: later ones are usually its consequences.
+  void Fail(std::string text) {
+    if (failure.empty()) failure = std::move(text);
+  }
+};
+
+// Everything one open keeps between codec calls. Created per open, so
+// conversions can run side by side in threads.
+struct ReadContext {
+  // Which range (1-based) the caller asked for. Formats with one range
+  // header reader get it through the pipeline; formats whose ReadHeaders
+  // walks the ranges itself look at it directly.
+  int32_t requested_range = 1;
+
+  // Byte count of the last read (-1 after a failed call).
+  int64_t transfer_count = 0;
+  // Values ReadData actually found in the file; -1 when a reader does not
+  // tell. The pipeline compares it with the count it asked for.
+  int64_t values_read = -1;
+
+  ReadDiagnostics diag;
+
+  // Format state that the formats keep from one call to the next.
+  bool dplus_old_version = false;   // DIFFRACplus: header was "RAW1.00"
+  float atv1_alpha1 = 0.0f;         // DIFFRAC-AT V1: K-alpha1 for the range step
+  double atv2_alpha1 = 0.0;         // DIFFRAC-AT V2/V3: K-alpha1 for the range step
+  int32_t d5000_range_index = 0;    // D5000: range read by the next data step
+  int32_t diffrac_word_stride = 4;  // DIFFRAC-11/5: bytes per stored word (4, or 6 with CR LF)
+  int32_t headers_calls = 0;        // ReadHeaders formats: calls made so far in this open
+};
+
+using ProbeFn = int (*)(SourceFile& file, ReadContext& ctx);
+using ReadFileHeaderFn = int (*)(SourceFile& file, RawFileHeader& header, ReadContext& ctx);
+using ReadRangeHeaderFn = int (*)(SourceFile& file, RawRangeHeader& range, ReadContext& ctx);
+using ReadHeadersFn = int (*)(SourceFile& file, RawFileHeader& header, RawRangeHeader& range,
+                              ReadContext& ctx);
+// Moves past the data (and whatever else belongs to the range) that follows
+// the range header just read, so that the next range header can be read.
+using SkipRangeFn = int (*)(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx);
+using ReadDataFn = int (*)(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+
+// One row of the codec table: an input format and its reading roles.
+struct FormatCodec {
+  SourceFormat code;
+  const char* name;            // as the conversion note names it, e.g. "DIFFRAC-PLUS."
+  const char* description;     // for format lists, e.g. "DIFFRACplus RAW"
+  ProbeFn probe;               // checks the signature from the start of the file
+  // Formats with separate file and range headers (1, 2, 3) ...
+  ReadFileHeaderFn read_file_header;
+  ReadRangeHeaderFn read_range_header;
+  SkipRangeFn skip_range;
+  // ... or one call reading both (the others).
+  ReadHeadersFn read_headers;
+  ReadDataFn read_data;
+  // Fewest bytes one stored value can take: bounds what a count read from
+  // the file may claim (4 for float32 blocks, 1 for text).
+  int32_t min_bytes_per_value;
+  bool available;              // false until the format's reader is built
+};
+
+}  // namespace talvor

@@ -1,0 +1,27 @@
+#include "core/codec_table.h"
+
+namespace talvor {
+
+const std::vector<const FormatCodec*>& CodecTable() {
+  static const std::vector<const FormatCodec*> table = {
+      &DiffracPlusCodec(),  // 3
+      &AtV2Codec(),         // 2
+      &AtV1Codec(),         // 1
+      &PlotsoCodec(),       // 4
+      &D5000V2Codec(),      // 17
+      &D5000V1Codec(),      // 18
+      &NacsCodec(),         // 19
+      &Diffrac11Codec(),    // 20
+      &Diffrac5Codec(),     // 21
+      &UdfCodec(),          // 33: tried last, it reads any text
+  };
+  return table;
+}
+
+const FormatCodec* FindCodec(SourceFormat code) {
+  for (const FormatCodec* c : CodecTable())
+    if (c->code == code) return c;
+  return nullptr;
+}
+
+}  // namespace talvor

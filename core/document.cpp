@@ -1,0 +1,232 @@
+#include "core/document.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "core/cformat.h"
+#include "core/codec_table.h"
+#include "core/export_table.h"
+#include "core/output_file.h"
+#include "core/user_port.h"
+
+namespace talvor {
+namespace {
+
+const char kUnknownFormatText[] = "Unknown file format\nThis is not a recognized X-Ray file format";
+
+std::string SystemReason(int err) { return std::strerror(err); }
+
+// True when both paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (a.empty() || b.empty()) return false;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+std::string JoinMessages(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& p : parts) {
+    if (!out.empty()) out += "; ";
+    out += p;
+  }
+  return out;
+}
+
+const char* SourceFormatNoteName(SourceFormat code) {
+  switch (code) {
+    case SourceFormat::AtV1: return "DIFFRAC-AT V1.";
+    case SourceFormat::AtV2: return "DIFFRAC-AT V2/V3.";
+    case SourceFormat::DiffracPlus: return "DIFFRAC-PLUS.";
+    case SourceFormat::Plotso: return "PLOTSO.";
+    case SourceFormat::D5000V2: return "D5000 V2.";
+    case SourceFormat::D5000V1: return "D5000 V1.";
+    case SourceFormat::Nacs: return "NACS.";
+    case SourceFormat::Diffrac11: return "DIFFRAC-11.";
+    case SourceFormat::Diffrac5: return "DIFFRAC-5.";
+    case SourceFormat::Udf: return "Philips UDF.";
+    case SourceFormat::None: break;
+  }
+  const FormatCodec* codec = FindCodec(code);
+  return codec ? codec->name : "";
+}
+
+CTalvorDoc::CTalvorDoc() {
+  InitFileHeader(file_header);
+  InitRangeHeader(range_header);
+}
+
+void CTalvorDoc::SetData(std::vector<float> values) {
+  intensities = std::move(values);
+  point_count = static_cast<int32_t>(intensities.size());
+  listing_lines = 90 + point_count;
+  has_buffer_ = true;
+}
+
+void CTalvorDoc::AppendConversionNote() {
+  std::string text(FieldText(file_header.comment));
+  if (!text.empty()) {
+    if (text.back() != '.') text += '.';
+    text += ' ';
+  }
+  text += "Converted by talvor";
+  text += " from ";
+  text += SourceFormatNoteName(source_format);
+  // A note that does not fit is cut at the field's width, without terminator.
+  SetFieldText(file_header.comment, text);
+}
+
+bool CTalvorDoc::OnOpenDocument(const std::string& path, UserInterfacePort* port, int32_t range) {
+  source_path = path;
+  last_open_ = {};
+  int err = 0;
+  std::unique_ptr<SourceFile> file = SourceFile::Open(path, err);
+  if (!file) {
+    io_status = err;
+    last_open_ = Outcome::Failure(err == EISDIR ? "is a folder, not a measurement file"
+                                                : "cannot open: " + SystemReason(err));
+    return false;
+  }
+
+  ReadContext ctx;
+  ctx.requested_range = range < 1 ? 1 : range;
+  const FormatCodec* codec = nullptr;
+  for (const FormatCodec* candidate : CodecTable()) {
+    source_format = candidate->code;
+    file->Seek(0);
+    io_status = candidate->available ? candidate->probe(*file, ctx) : kNotThisFormat;
+    if (io_status != kNotThisFormat) {
+      codec = candidate;
+      break;
+    }
+  }
+  if (!codec) {
+    source_format = SourceFormat::None;
+    if (port) port->ShowMessage(kUnknownFormatText, "file error", MessageIcon::Warning);
+    last_open_ = Outcome::Failure("unknown file format: this is not a recognized X-Ray file format");
+    return false;
+  }
+  if (io_status != 0) {
+    last_open_ = Outcome::Failure("cannot read: " + SystemReason(io_status));
+    return false;
+  }
+  file->Seek(0);
+
+  // Header step.
+  if (codec->read_headers) {
+    ++ctx.headers_calls;
+    io_status = codec->read_headers(*file, file_header, range_header, ctx);
+  } else {
+    io_status = codec->read_file_header(*file, file_header, ctx);
+  }
+  transfer_count = ctx.transfer_count;
+  if (io_status > 0) ctx.diag.Fail("cannot read the file header: " + SystemReason(io_status));
+  AppendConversionNote();
+
+  // Range step.
+  const int32_t ranges = file_header.range_count;
+  if (ctx.requested_range > 1 && ctx.requested_range > ranges) {
+    last_open_ = Outcome::Failure(CFormat("range %d does not exist: the file holds %d range%s",
+                                          ctx.requested_range, ranges, ranges == 1 ? "" : "s"));
+    last_open_.usage_error = true;
+    return false;
+  }
+  if (ranges >= 1 && !codec->read_headers && ctx.diag.failure.empty()) {
+    for (int32_t k = 1; k <= ctx.requested_range; ++k) {
+      if (k > 1) {
+        io_status = codec->skip_range(*file, range_header, ctx);
+        if (io_status != 0) break;
+      }
+      io_status = codec->read_range_header(*file, range_header, ctx);
+      transfer_count = ctx.transfer_count;
+      if (io_status != 0) break;
+    }
+    if (io_status > 0) ctx.diag.Fail("cannot read the range header: " + SystemReason(io_status));
+  }
+
+  ReadData(*codec, *file, ctx);
+
+  if (!ctx.diag.failure.empty()) {
+    last_open_ = Outcome::Failure(ctx.diag.failure);
+    return false;
+  }
+  if (!ctx.diag.warnings.empty()) last_open_ = {Level::Warning, JoinMessages(ctx.diag.warnings), false};
+  return true;
+}
+
+void CTalvorDoc::ReadData(const FormatCodec& codec, SourceFile& file, ReadContext& ctx) {
+  const int32_t count = range_header.step_count;
+  intensities.clear();
+  intensities.shrink_to_fit();
+  has_buffer_ = false;
+  point_count = count < 0 ? 0 : count;
+  listing_lines = 90 + point_count;
+  if (!ctx.diag.failure.empty()) return;
+  if (count < 0) {
+    ctx.diag.Fail(CFormat("the range header gives a negative number of points (%d)", count));
+    return;
+  }
+  const int64_t capacity = file.size() / (codec.min_bytes_per_value > 0 ? codec.min_bytes_per_value : 1);
+  if (count > capacity + kZeroFillAllowance) {
+    ctx.diag.Fail("the range header claims " + GroupDigits(count) +
+                  " points, more than the file can hold (" + GroupDigits(capacity) + " at most)");
+    point_count = 0;
+    listing_lines = 90;
+    return;
+  }
+  intensities.assign(static_cast<std::size_t>(count), 0.0f);
+  has_buffer_ = true;
+  ctx.values_read = -1;
+  io_status = codec.read_data(file, count, intensities.data(), ctx);
+  transfer_count = ctx.transfer_count;
+  if (io_status > 0) {
+    ctx.diag.Fail("cannot read the data: " + SystemReason(io_status));
+  } else if (ctx.values_read >= 0 && ctx.values_read < count) {
+    ctx.diag.Warn("file ends after " + GroupDigits(ctx.values_read) + " of " + GroupDigits(count) +
+                  " points; the missing points read as 0");
+  }
+}
+
+Outcome CTalvorDoc::ExportTo(int index, const std::string& path, UserInterfacePort* port,
+                             std::string* console) {
+  const ExportFormat* format = FindExportFormat(index);
+  if (!format) return Outcome::Failure(CFormat("no export format %d", index));
+  if (!format->available)
+    return Outcome::Failure(std::string("writing ") + format->wizard_choice + " is not available in this build");
+  if (SameFile(path, source_path)) return Outcome::Failure("refusing to write over the source file");
+
+  int err = 0;
+  std::unique_ptr<OutputFile> out = OutputFile::Create(path, err);
+  io_status = err;
+  if (!out) {
+    if (port && format->open_failure_message)
+      port->ShowMessage(format->open_failure_message, "talvor", MessageIcon::Warning);
+    return Outcome::Failure("cannot create: " + SystemReason(err));
+  }
+  ExportContext ctx;
+  ctx.port = port;
+  int status = format->op(*this, *out, ctx);
+  if (console) *console += ctx.console;
+  if (status == kRefused || !ctx.refusal.empty()) {
+    out->Abandon();
+    return Outcome::Failure(ctx.refusal.empty() ? "the writer refused this record" : ctx.refusal);
+  }
+  if (status == 0) status = out->Commit();
+  else out->Abandon();
+  if (status != 0) return Outcome::Failure("cannot write: " + SystemReason(status));
+  return {};
+}
+
+Outcome CTalvorDoc::ExportToDirectory(const std::string& directory, const std::string& source, int index,
+                                      UserInterfacePort* port, std::string* console) {
+  std::string target = BatchOutputPath(directory, source, index);
+  if (target.empty()) return Outcome::Failure(CFormat("no export format %d", index));
+  return ExportTo(index, target, port, console);
+}
+
+}  // namespace talvor

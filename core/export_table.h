@@ -1,0 +1,89 @@
+// The export formats: the nine of the batch wizard, numbered in its order,
+// each with its batch extension, its Save As extension and filter entry, and
+// its export operation. Adding a writer is one row here and one file in
+// formats/.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/output_file.h"
+
+namespace talvor {
+
+class CTalvorDoc;
+class UserInterfacePort;
+
+// Everything one export keeps between its steps. Created per export.
+struct ExportContext {
+  UserInterfacePort* port = nullptr;
+  // Text the writers send to standard output (warnings about a substituted
+  // scan type or precision). The caller prints it, so that parallel
+  // conversions do not interleave their lines.
+  std::string console;
+  // A writer that refuses the record says why here and returns kRefused;
+  // nothing is written then.
+  std::string refusal;
+  // Values the writers keep from one step to the next.
+  double last_alpha1 = 0.0;  // DIFFRACplus: K-alpha1 of the header written last
+  double dbws_start = 0.0;   // DBWS: start and step kept for the data step
+  double dbws_step = 0.0;
+};
+
+// Status of an export operation: 0, a system error number, or this.
+inline constexpr int kRefused = -2;
+
+// Writes the document's record into out. Must not commit or close it.
+using ExportOperation = int (*)(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+
+struct ExportFormat {
+  int index;                 // 1..9 as in the wizard; later formats follow
+  const char* wizard_choice; // "DIFFRAC-AT V1"
+  const char* batch_ext;     // ".raw"
+  const char* save_as_ext;   // "Raw": compared exactly, case included
+  const char* filter_entry;  // "Diffrac-AT V1 Raw (*.Raw)"
+  const char* cli_name;      // name accepted by talvor-cli --format
+  ExportOperation op;
+  bool available;            // false until the writer is built
+  // Shown through the user-interface port when the target cannot be
+  // created (only the spreadsheet export has one); null for none.
+  const char* open_failure_message;
+};
+
+const std::vector<ExportFormat>& ExportTable();
+const ExportFormat* FindExportFormat(int index);
+const ExportFormat* FindExportFormatByName(const std::string& cli_name);
+// The row whose Save As extension equals ext exactly (letter case counts).
+const ExportFormat* FindExportFormatBySaveAsExt(const std::string& ext);
+
+// The Save As filter list, in the dialog's order: pairs of entry and pattern.
+struct SaveAsFilter {
+  std::string entry;
+  std::string pattern;
+};
+const std::vector<SaveAsFilter>& SaveAsFilters();
+
+// The Save As default name: the source's file name without its extension
+// (text from the last '.'); a name without '.' stays whole.
+std::string SaveAsDefaultName(const std::string& source_path);
+// The text after the last '.' of a chosen file name ("" without one).
+std::string ExtensionOf(const std::string& path);
+// Name part of a path: after the last '/' or '\'.
+std::string FileNameOf(const std::string& path);
+// The batch's output path for a source: directory, separator, the source's
+// name without extension, and the format's batch extension. Empty for an
+// index without a row.
+std::string BatchOutputPath(const std::string& directory, const std::string& source_path, int index);
+
+// Writer accessors defined by each format's own file.
+int ExportAtV1(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+int ExportAtV2(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+int ExportDiffracPlus(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+int ExportPlotso(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+int ExportDbw(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+int ExportDbws(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+int ExportGsas(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+int ExportUxd(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+int ExportCsv(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+
+}  // namespace talvor

@@ -1,0 +1,53 @@
+// An output that is written completely or not at all. Bytes go to a
+// temporary file beside the target; Commit() renames it over the target once
+// everything was written. On any failure, or when the object is destroyed
+// without a commit, the temporary file is removed and an earlier file at the
+// target stays as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvor {
+
+class OutputFile {
+ public:
+  // Creates the temporary file. On failure returns null and sets err.
+  static std::unique_ptr<OutputFile> Create(const std::string& target, int& err);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Buffered writes. After the first failure further writes are ignored and
+  // error() holds the system's error number. Return 0 or that number.
+  int Write(const void* data, std::size_t n);
+  int Write(std::string_view text) { return Write(text.data(), text.size()); }
+  int Put(char c);
+
+  // Flushes, closes and renames over the target. Returns 0 or the error.
+  int Commit();
+  void Abandon();
+
+  int error() const { return error_; }
+  int64_t bytes_written() const { return bytes_; }
+  const std::string& target() const { return target_; }
+
+ private:
+  OutputFile(int fd, std::string temp, std::string target);
+  int Flush();
+
+  int fd_;
+  std::string temp_;
+  std::string target_;
+  std::vector<char> buf_;
+  std::size_t used_ = 0;
+  int64_t bytes_ = 0;
+  int error_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace talvor

@@ -1,0 +1,112 @@
+#include "core/source_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace talvor {
+namespace {
+constexpr std::size_t kBufferSize = 64 * 1024;
+}
+
+std::unique_ptr<SourceFile> SourceFile::Open(const std::string& path, int& err) {
+  err = 0;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    err = errno;
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+    ::close(fd);
+    return nullptr;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    err = EISDIR;
+    return nullptr;
+  }
+  // Devices and pipes have no meaningful size; only regular files are sources.
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    err = EINVAL;
+    return nullptr;
+  }
+  return std::unique_ptr<SourceFile>(new SourceFile(fd, path, st.st_size));
+}
+
+SourceFile::SourceFile(int fd, std::string path, int64_t size)
+    : fd_(fd), path_(std::move(path)), size_(size), buf_(kBufferSize) {}
+
+SourceFile::~SourceFile() { ::close(fd_); }
+
+int SourceFile::Seek(int64_t position) {
+  if (position < 0) return EINVAL;
+  pos_ = position;
+  return 0;
+}
+
+int SourceFile::Fill() {
+  buf_start_ = pos_;
+  buf_len_ = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd_, buf_.data(), buf_.size(), pos_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = errno;
+      return error_;
+    }
+    buf_len_ = static_cast<std::size_t>(n);
+    return 0;
+  }
+}
+
+bool SourceFile::AtEnd() { return Peek() < 0; }
+
+int SourceFile::Peek() {
+  if (pos_ < buf_start_ || pos_ >= buf_start_ + static_cast<int64_t>(buf_len_)) {
+    if (Fill() != 0 || buf_len_ == 0) return -1;
+  }
+  return buf_[static_cast<std::size_t>(pos_ - buf_start_)];
+}
+
+int SourceFile::Get() {
+  int c = Peek();
+  if (c >= 0) ++pos_;
+  return c;
+}
+
+int SourceFile::Read(void* dst, std::size_t n, std::size_t& got) {
+  got = 0;
+  auto* out = static_cast<unsigned char*>(dst);
+  while (got < n) {
+    bool in_buffer = pos_ >= buf_start_ && pos_ < buf_start_ + static_cast<int64_t>(buf_len_);
+    if (in_buffer) {
+      std::size_t off = static_cast<std::size_t>(pos_ - buf_start_);
+      std::size_t take = std::min(n - got, buf_len_ - off);
+      std::memcpy(out + got, buf_.data() + off, take);
+      got += take;
+      pos_ += static_cast<int64_t>(take);
+      continue;
+    }
+    if (n - got >= buf_.size()) {
+      // Large blocks go straight into the caller's memory.
+      ssize_t r = ::pread(fd_, out + got, n - got, pos_);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return error_ = errno;
+      if (r == 0) return 0;
+      got += static_cast<std::size_t>(r);
+      pos_ += r;
+      continue;
+    }
+    if (Fill() != 0) return error_;
+    if (buf_len_ == 0) return 0;
+  }
+  return 0;
+}
+
+}  // namespace talvor

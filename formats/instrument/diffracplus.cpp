@@ -1,0 +1,155 @@
+// DIFFRACplus RAW: a 712-byte file header and, per range, a 304-byte range
+// header, supplementary headers of supplement_length bytes, and step_count
+// float32 intensities. The blocks are the measurement record itself, so
+// reading and writing move them whole; only "RAW1.00" files are adjusted.
+//
+//   offset 0     file header (file_type "RAW1.0x" at 0, range_count at 12)
+//   offset 712   range header (step_count at 4, supplement_length at 256)
+//   offset 1016  supplementary headers, then 4 x step_count bytes of data
+#include "formats/instrument/diffracplus.h"
+
+#include <bit>
+#include <cstring>
+
+#include "core/cformat.h"
+#include "core/codec_table.h"
+#include "core/document.h"
+#include "core/export_table.h"
+
+namespace talvor {
+
+static_assert(std::endian::native == std::endian::little,
+              "the record is read and written as little-endian blocks");
+
+namespace {
+
+// Version "RAW1.00" padded text fields with spaces instead of NUL.
+void TrimTrailingSpaces(char* field, std::size_t width) {
+  for (std::size_t i = width; i > 0 && field[i - 1] == ' '; --i) field[i - 1] = '\0';
+}
+
+void AdjustOldHeader(RawFileHeader& h) {
+  TrimTrailingSpaces(h.user, sizeof h.user);
+  TrimTrailingSpaces(h.site, sizeof h.site);
+  TrimTrailingSpaces(h.sample_name, sizeof h.sample_name);
+  TrimTrailingSpaces(h.comment, sizeof h.comment);
+  if (h.anode_material[2] == ' ') h.anode_material[2] = '\0';
+  if (h.wave_unit[1] == ' ') h.wave_unit[1] = '\0';
+  bool nanometres = (h.wave_unit[0] == 'n' || h.wave_unit[0] == 'N') &&
+                    (h.wave_unit[1] == 'm' || h.wave_unit[1] == 'M');
+  if (!nanometres) return;
+  h.alpha_average *= 10.0;
+  h.alpha1_wavelength *= 10.0;
+  h.alpha2_wavelength *= 10.0;
+  h.beta_wavelength *= 10.0;
+  SetFieldText(h.wave_unit, "A");
+  if (h.total_run_time == 9999.0f) h.total_run_time = -1.0f;
+}
+
+int ReadBlock(SourceFile& file, void* block, std::size_t size, ReadContext& ctx, const char* what) {
+  std::size_t got = 0;
+  int err = file.Read(block, size, got);
+  ctx.transfer_count = err ? -1 : static_cast<int64_t>(got);
+  if (err) return err;
+  if (got < size)
+    ctx.diag.Fail(CFormat("file ends inside the %s (after %zu of %zu bytes)", what, got, size));
+  return 0;
+}
+
+int WriteDiffracPlusHeader(OutputFile& out, const RawFileHeader& header, ExportContext& ctx) {
+  ctx.last_alpha1 = header.alpha1_wavelength;
+  RawFileHeader copy = header;
+  // The output holds exactly the one range written below.
+  copy.range_count = 1;
+  return out.Write(&copy, sizeof copy);
+}
+
+int WriteDiffracPlusRange(OutputFile& out, RawRangeHeader& range, ExportContext& ctx) {
+  if (range.selected_wavelength <= 0.0) range.selected_wavelength = ctx.last_alpha1;
+  if (static_cast<uint32_t>(range.header_length) < kRangeHeaderSize)
+    range.header_length = static_cast<int32_t>(kRangeHeaderSize);
+  RawRangeHeader copy = range;
+  // Supplementary headers are never written, so none is announced.
+  copy.supplement_length = 0;
+  return out.Write(&copy, sizeof copy);
+}
+
+}  // namespace
+
+int ProbeDiffracPlus(SourceFile& file, ReadContext&) {
+  char sig[8] = {};
+  std::size_t got = 0;
+  int err = file.Read(sig, sizeof sig, got);
+  if (err) return err;
+  if (got < 5 || std::memcmp(sig, "RAW1.", 5) != 0) return kNotThisFormat;
+  return file.Seek(0);
+}
+
+int ReadDiffracPlusHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx) {
+  int err = ReadBlock(file, &header, sizeof header, ctx, "file header");
+  if (err) return err;
+  ctx.dplus_old_version = std::memcmp(header.file_type, "RAW1.00", 7) == 0;
+  if (ctx.dplus_old_version) AdjustOldHeader(header);
+  return 0;
+}
+
+int ReadDiffracPlusRange(SourceFile& file, RawRangeHeader& range, ReadContext& ctx) {
+  int err = ReadBlock(file, &range, sizeof range, ctx, "range header");
+  if (err) return err;
+  if (range.supplement_length > 0) {
+    if (range.supplement_length > file.Remaining())
+      ctx.diag.Fail(CFormat("the range's supplementary headers (%d bytes) run past the end of the file",
+                            range.supplement_length));
+    file.Skip(range.supplement_length);
+  }
+  if (ctx.dplus_old_version) {
+    if (range.step_time <= 0.0f) range.step_time = 1.0f;
+    if (range.delay_time == 9999.0f) range.delay_time = -1.0f;
+    if (range.range_start_time == 9999.0f) range.range_start_time = -1.0f;
+    if (range.tc_delay == 9999.0f) range.tc_delay = -1.0f;
+  }
+  return 0;
+}
+
+int SkipDiffracPlusRange(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx) {
+  int64_t bytes = static_cast<int64_t>(range.step_count) * 4;
+  if (range.step_count < 0 || bytes > file.Remaining()) {
+    ctx.diag.Fail(CFormat("file ends inside the data of range %d", ctx.requested_range - 1));
+    return 0;
+  }
+  return file.Skip(bytes);
+}
+
+int ReadRawData(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
+  if (count <= 0 || !values) {
+    ctx.transfer_count = 0;
+    ctx.values_read = 0;
+    return 0;
+  }
+  std::size_t got = 0;
+  int err = file.Read(values, static_cast<std::size_t>(count) * 4, got);
+  ctx.transfer_count = err ? -1 : static_cast<int64_t>(got);
+  ctx.values_read = static_cast<int64_t>(got / 4);
+  return err;
+}
+
+int WriteRawData(OutputFile& out, int32_t count, const float* values) {
+  if (count <= 0 || !values) return 0;
+  return out.Write(values, static_cast<std::size_t>(count) * 4);
+}
+
+int ExportDiffracPlus(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx) {
+  WriteDiffracPlusHeader(out, doc.file_header, ctx);
+  WriteDiffracPlusRange(out, doc.range_header, ctx);
+  WriteRawData(out, doc.point_count, doc.data());
+  return out.error();
+}
+
+const FormatCodec& DiffracPlusCodec() {
+  static const FormatCodec codec = {SourceFormat::DiffracPlus, "DIFFRAC-PLUS.", "DIFFRACplus RAW",
+                                    ProbeDiffracPlus, ReadDiffracPlusHeader, ReadDiffracPlusRange,
+                                    SkipDiffracPlusRange, nullptr, ReadRawData, 4, true};
+  return codec;
+}
+
+}  // namespace talvor

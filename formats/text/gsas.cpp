@@ -1,0 +1,12 @@
+// GSAS writer. To come.
+#include "core/document.h"
+#include "core/export_table.h"
+
+namespace talvor {
+
+int ExportGsas(CTalvorDoc&, OutputFile&, ExportContext& ctx) {
+  ctx.refusal = "not available in this build";
+  return kRefused;
+}
+
+}  // namespace talvor

@@ -1,0 +1,135 @@
+// UXD text export: keyword lines ("_KEY=value"), a ";" stamp line and the
+// counts in lines of ten. CR LF line ends; numbers in the C locale's form.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/cformat.h"
+#include "core/document.h"
+#include "core/export_table.h"
+#include "formats/text/uxd_writer.h"
+
+namespace talvor {
+namespace {
+
+constexpr char kStamp[] = "Converted by SCANCVT";
+constexpr int kCountsPerLine = 10;
+
+struct UxdDrive {
+  const char* word;
+  double RawRangeHeader::*start;
+};
+
+UxdDrive DriveFor(int32_t scan_type) {
+  switch (scan_type) {
+    case 0: case 1: return {"coupled", &RawRangeHeader::two_theta_start};
+    case 2: return {"2theta", &RawRangeHeader::two_theta_start};
+    case 3: return {"omega", &RawRangeHeader::theta_start};
+    case 4: return {"chi", &RawRangeHeader::chi_start};
+    case 5: return {"phi", &RawRangeHeader::phi_start};
+    case 6: return {"x", &RawRangeHeader::x_start};
+    case 7: return {"y", &RawRangeHeader::y_start};
+    case 8: return {"z", &RawRangeHeader::z_start};
+    case 9: return {"aux1", &RawRangeHeader::aux1_start};
+    case 10: return {"aux2", &RawRangeHeader::aux2_start};
+    case 11: return {"aux3", &RawRangeHeader::aux3_start};
+    case 12: return {"psi", &RawRangeHeader::aux3_start};
+    case 13: return {"hkl", &RawRangeHeader::aux3_start};
+    case 14: return {"reciprocal space", &RawRangeHeader::aux3_start};
+    case 129: case 130: return {"PSD", &RawRangeHeader::two_theta_start};
+    default: return {"?", &RawRangeHeader::two_theta_start};
+  }
+}
+
+void KeyLine(std::string& out, const char* key, double value) {
+  CFormatAppend(out, "_%s=%f\r\n", key, value);
+}
+
+}  // namespace
+
+std::string UxdDateText(const RawFileHeader& header) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const char* date = header.measure_date;  // "mm/dd/yy", NUL-padded
+  char text[12] = "dd-mmm-19yy";
+  text[0] = date[3];
+  text[1] = date[4];
+  int month = std::atoi(std::string(FieldText(header.measure_date)).c_str());
+  if (month >= 1 && month <= 12) std::memcpy(text + 3, kMonths[month - 1], 3);
+  text[9] = date[6];
+  text[10] = date[7];
+  if (static_cast<unsigned char>(date[6]) < '6') std::memcpy(text + 7, "20", 2);
+  // A NUL taken from a short date ends the text, as it would in C.
+  return std::string(text, strnlen(text, 11));
+}
+
+std::string UxdHeaderText(const RawFileHeader& h, const RawRangeHeader& r) {
+  std::string out;
+  std::string comment(FieldText(h.comment));
+  std::size_t stamp = comment.find(kStamp);
+  if (stamp != std::string::npos) {
+    out += ";" + comment.substr(stamp) + "\r\n";
+    // The part before the stamp, less the one separating character.
+    comment = stamp == 0 ? std::string() : comment.substr(0, stamp - 1);
+  } else {
+    out += ";Converted by talvor\r\n";
+  }
+  out += "_SAMPLE='" + std::string(FieldText(h.sample_name)) + "'\r\n";
+  out += "_+SAMPLE='" + comment + "'\r\n";
+  out += "_USER='" + std::string(FieldText(h.user)) + "'\r\n";
+  out += "_SITE='" + std::string(FieldText(h.site)) + "'\r\n";
+  out += "_DATEMEASURED='" + UxdDateText(h) + " " + std::string(FieldText(h.measure_time)) + "'\r\n";
+  if (h.total_run_time != -1.0f) KeyLine(out, "RUNTIME", h.total_run_time);
+  out += "_ANODE='" + std::string(FieldText(h.anode_material)) + "'\r\n";
+  KeyLine(out, "WL1", h.alpha1_wavelength);
+  KeyLine(out, "WL2", h.alpha2_wavelength);
+  if (h.beta_wavelength > 0) KeyLine(out, "WL3", h.beta_wavelength);
+  KeyLine(out, "WLRATIO", h.alpha_ratio);
+  if (h.beta_wavelength > 0 && h.beta_relative_intensity > 0) KeyLine(out, "BETARATIO", h.beta_relative_intensity);
+  UxdDrive drive = DriveFor(r.scan_type);
+  out += std::string("_DRIVE='") + drive.word + "'\r\n";
+  KeyLine(out, "STEPTIME", r.step_time);
+  KeyLine(out, "STEPSIZE", r.step_size);
+  KeyLine(out, "START", r.*drive.start);
+  KeyLine(out, "2THETA", r.two_theta_start);
+  KeyLine(out, "THETA", r.theta_start);
+  KeyLine(out, "CHI", r.chi_start);
+  KeyLine(out, "PHI", r.phi_start);
+  if (r.x_start != kUnknownValue) KeyLine(out, "X", r.x_start);
+  if (r.y_start != kUnknownValue) KeyLine(out, "Y", r.y_start);
+  if (r.z_start != kUnknownValue) KeyLine(out, "Z", r.z_start);
+  return out;
+}
+
+int32_t RoundedCount(float value) {
+  double v = static_cast<double>(value) + 0.5;
+  // Counts beyond the 32-bit range are held at its ends; NaN reads as 0.
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int32_t>(v);
+}
+
+int WriteUxdData(OutputFile& out, int32_t count, const float* values) {
+  out.Write("_COUNTS\r\n");
+  if (!values) return out.error();
+  char line[kCountsPerLine * 12 + 4];
+  for (int32_t i = 0; i < count; i += kCountsPerLine) {
+    std::size_t n = 0;
+    int32_t end = count - i < kCountsPerLine ? count : i + kCountsPerLine;
+    for (int32_t j = i; j < end; ++j) n += FormatIntRight(line + n, RoundedCount(values[j]), j == i ? 7 : 8);
+    line[n++] = '\r';
+    line[n++] = '\n';
+    if (out.Write(line, n) != 0) break;
+  }
+  return out.error();
+}
+
+int ExportUxd(CTalvorDoc& doc, OutputFile& out, ExportContext&) {
+  out.Write(UxdHeaderText(doc.file_header, doc.range_header));
+  WriteUxdData(out, doc.point_count, doc.data());
+  return out.error();
+}
+
+}  // namespace talvor

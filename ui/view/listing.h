@@ -1,0 +1,42 @@
+// The listing of a record: 75 header rows (every field with its label, coded
+// fields in words) and one row per data point with the running 2-theta.
+// Rows are made on demand, so showing row 500,000 of a million-point record
+// costs one row, not a million strings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace talvor {
+
+class CTalvorDoc;
+
+struct ListingLine {
+  int64_t row;
+  std::string text;  // empty: the row stays blank
+};
+
+inline constexpr int64_t kListingHeaderRows = 75;
+
+class ListingModel {
+ public:
+  // The document must outlive the model and not change while it is used.
+  explicit ListingModel(const CTalvorDoc& doc);
+  // 75 + the number of data rows.
+  int64_t RowCount() const;
+  std::string Row(int64_t row) const;
+
+ private:
+  double PositionOf(int64_t point) const;
+  const CTalvorDoc& doc_;
+  int64_t points_;
+  // Running 2-theta sums at every kCheckpointStride-th point, so that any
+  // point's position is the same running sum at a bounded cost.
+  std::vector<double> checkpoints_;
+};
+
+// All rows at once (for small records and for tests).
+std::vector<ListingLine> BuildListing(const CTalvorDoc& doc);
+
+}  // namespace talvor
