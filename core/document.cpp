@@ -82,6 +82,17 @@ void CTalvorDoc::AppendConversionNote() {
 }
 
 bool CTalvorDoc::OnOpenDocument(const std::string& path, UserInterfacePort* port, int32_t range) {
+  return Open(path, CodecTable(), port, range);
+}
+
+bool CTalvorDoc::OpenAs(const std::string& path, SourceFormat format, UserInterfacePort* port, int32_t range) {
+  std::vector<const FormatCodec*> only;
+  if (const FormatCodec* codec = FindCodec(format)) only.push_back(codec);
+  return Open(path, only, port, range);
+}
+
+bool CTalvorDoc::Open(const std::string& path, const std::vector<const FormatCodec*>& candidates,
+                      UserInterfacePort* port, int32_t range) {
   source_path = path;
   last_open_ = {};
   int err = 0;
@@ -96,7 +107,7 @@ bool CTalvorDoc::OnOpenDocument(const std::string& path, UserInterfacePort* port
   ReadContext ctx;
   ctx.requested_range = range < 1 ? 1 : range;
   const FormatCodec* codec = nullptr;
-  for (const FormatCodec* candidate : CodecTable()) {
+  for (const FormatCodec* candidate : candidates) {
     source_format = candidate->code;
     file->Seek(0);
     io_status = candidate->available ? candidate->probe(*file, ctx) : kNotThisFormat;

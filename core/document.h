@@ -25,6 +25,10 @@ class CTalvorDoc {
   // cannot be opened, no format claims it, or nothing usable was read;
   // last_open() says why. The unknown-format box goes through port.
   bool OnOpenDocument(const std::string& path, UserInterfacePort* port = nullptr, int32_t range = 1);
+  // The same pipeline with detection limited to one format: for a file the
+  // user says is of that format, and for testing one reader in isolation.
+  bool OpenAs(const std::string& path, SourceFormat format, UserInterfacePort* port = nullptr,
+              int32_t range = 1);
 
   // Writes the record with the export operation of the format index to
   // path, completely or not at all. Never writes over the source file.
@@ -58,6 +62,8 @@ class CTalvorDoc {
   SourceFormat source_format = SourceFormat::None;
 
  private:
+  bool Open(const std::string& path, const std::vector<const FormatCodec*>& candidates,
+            UserInterfacePort* port, int32_t range);
   void AppendConversionNote();
   void ReadData(const FormatCodec& codec, SourceFile& file, ReadContext& ctx);
 

@@ -1,0 +1,79 @@
+// libFuzzer target: any bytes as a measurement file, through the open
+// pipeline, the listing and every export. Built once for all formats
+// (TALVOR_FUZZ_FORMAT 0: detection as for a user's file) and once per
+// reader family (detection limited to that family's probe, so coverage goes
+// deep into one reader).
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/document.h"
+#include "core/export_table.h"
+#include "ui/view/listing.h"
+
+#ifndef TALVOR_FUZZ_FORMAT
+#define TALVOR_FUZZ_FORMAT 0
+#endif
+
+namespace {
+
+// The input lives in memory; /proc/self/fd/N opens it like any file.
+std::string InputPath(const uint8_t* data, size_t size) {
+  static int fd = memfd_create("talvor-fuzz-input", MFD_CLOEXEC);
+  if (fd < 0) std::abort();
+  if (ftruncate(fd, 0) != 0) std::abort();
+  size_t off = 0;
+  while (off < size) {
+    ssize_t n = pwrite(fd, data + off, size - off, static_cast<off_t>(off));
+    if (n <= 0) std::abort();
+    off += static_cast<size_t>(n);
+  }
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Kept alive past static destruction: the exit handler removes it.
+const std::string& OutputDir() {
+  static const std::string* dir = [] {
+    std::string tmpl = "/dev/shm/talvor-fuzz-XXXXXX";
+    if (!mkdtemp(tmpl.data())) tmpl = std::filesystem::temp_directory_path() / "talvor-fuzz-out";
+    std::filesystem::create_directories(tmpl);
+    auto* kept = new std::string(tmpl);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(OutputDir(), ec);
+    });
+    return kept;
+  }();
+  return *dir;
+}
+
+void ReadListing(const talvor::CTalvorDoc& doc) {
+  talvor::ListingModel listing(doc);
+  const int64_t rows = listing.RowCount();
+  // Header rows, the first data rows and the last one: enough to reach
+  // every formatting path without making each input slow.
+  for (int64_t r = 0; r < rows && r < talvor::kListingHeaderRows + 200; ++r) (void)listing.Row(r);
+  if (rows > 0) (void)listing.Row(rows - 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = InputPath(data, size);
+  talvor::CTalvorDoc doc;
+  const bool opened = TALVOR_FUZZ_FORMAT == 0
+                          ? doc.OnOpenDocument(path)
+                          : doc.OpenAs(path, static_cast<talvor::SourceFormat>(TALVOR_FUZZ_FORMAT));
+  if (!opened) return 0;
+  ReadListing(doc);
+  for (const talvor::ExportFormat& format : talvor::ExportTable()) {
+    if (!format.available) continue;
+    std::string console;
+    (void)doc.ExportTo(format.index, OutputDir() + "/out" + format.batch_ext, nullptr, &console);
+  }
+  return 0;
+}

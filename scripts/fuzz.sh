@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-fuzz/, makes the seed corpus with the
+# project's own writers, and runs each target for SECONDS.
+#
+#   bash scripts/fuzz.sh [SECONDS] [TARGET...]    (default: 600 s each, every target)
+#
+# The corpus grows in build-fuzz/corpus/<target>; crashes, hangs (over 1 s
+# per input) and inputs using more than 64 MB land in build-fuzz/findings/.
+# The real sample files beside the checkout, when present, join the corpus.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-600}"
+shift || true
+build="${TALVOR_FUZZ_BUILD_DIR:-$here/build-fuzz}"
+bash "$here/scripts/install-deps.sh"
+
+flags="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS="$flags" -DTALVOR_BUILD_FUZZ=ON -DTALVOR_BUILD_GUI=OFF \
+  -DTALVOR_BUILD_TESTS=OFF -DTALVOR_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+seeds="$build/seeds"
+rm -rf "$seeds"; mkdir -p "$seeds"
+ASAN_OPTIONS=detect_leaks=0 "$build/fuzz/make_seeds" "$seeds" >/dev/null
+real="$here/../shared/samples/real"
+[ -d "$real" ] && find "$real" -type f ! -name '*.md' -exec cp {} "$seeds/" \;
+
+targets=("$@")
+if [ "${#targets[@]}" -eq 0 ]; then
+  mapfile -t targets < <(find "$build/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x -printf '%f\n' | sort)
+fi
+mkdir -p "$build/findings"
+status=0
+printf '%-20s %12s %10s %10s  %s\n' target executions "cov" "features" result
+for t in "${targets[@]}"; do
+  corpus="$build/corpus/$t"
+  mkdir -p "$corpus"
+  log="$build/findings/$t.log"
+  if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      "$build/fuzz/$t" "$corpus" "$seeds" -dict="$here/fuzz/talvor.dict" \
+      -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=64 \
+      -max_len="${TALVOR_FUZZ_MAX_LEN:-65536}" -artifact_prefix="$build/findings/$t-" \
+      -print_final_stats=1 >"$log" 2>&1; then
+    result=ok
+  else
+    result="FOUND A PROBLEM (see $log)"
+    status=1
+  fi
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*' || echo '?')
+  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*' || echo '?')
+  printf '%-20s %12s %10s %10s  %s\n' "$t" "$execs" "$cov" "$ft" "$result"
+done
+exit $status
