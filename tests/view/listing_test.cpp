@@ -213,6 +213,8 @@ TEST(Listing, RealDiffracPlusFile) {
   std::vector<ListingLine> lines = BuildListing(doc);
   ASSERT_EQ(static_cast<int64_t>(lines.size()), 75 + doc.point_count);
   EXPECT_EQ(lines[5].text, "File Type: RAW1.01");
+  EXPECT_EQ(lines[11].text, "Goniometer radius : 200.50 mm");
+  EXPECT_EQ(lines[32].text, "number of measured data points : 2374");
   EXPECT_EQ(lines[74].text, "2 Theta  Intensity");
   ASSERT_GT(doc.point_count, 0);
   const std::string start = CFormat("%2.4f", doc.range_header.two_theta_start);
