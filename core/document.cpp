@@ -216,7 +216,7 @@ Outcome CTalvorDoc::ExportTo(int index, const std::string& path, UserInterfacePo
   io_status = err;
   if (!out) {
     if (port && format->open_failure_message)
-      port->ShowMessage(format->open_failure_message, "talvor", MessageIcon::Warning);
+      port->ShowMessage(format->open_failure_message, "File error", MessageIcon::Question);
     return Outcome::Failure("cannot create: " + SystemReason(err));
   }
   ExportContext ctx;

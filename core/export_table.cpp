@@ -12,7 +12,7 @@ const std::vector<ExportFormat>& ExportTable() {
       {6, "DBWS (ASCII)", ".dbws", "dbws", "DBWS files (*.dbws)", "dbws", ExportDbws, false, nullptr},
       {7, "GSAS (ASCII)", ".gas", "gss", "GSAS files (*.gss)", "gsas", ExportGsas, false, nullptr},
       {8, "UXD (ASCII)", ".uxd", "uxd", "Diffrac UXD files (*.uxd)", "uxd", ExportUxd, true, nullptr},
-      {9, "Excel (*.csv ASCII)", ".csv", "csv", "Excel files (*.csv)", "csv", ExportCsv, false,
+      {9, "Excel (*.csv ASCII)", ".csv", "csv", "Excel files (*.csv)", "csv", ExportCsv, true,
        "Invalid drive or directory"},
   };
   return table;
