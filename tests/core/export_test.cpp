@@ -125,6 +125,7 @@ TEST(WholeOutput, LongPathsAreWritten) {
 TEST(WholeOutput, OutputsDoNotDependOnLocale) {
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
   std::setlocale(LC_ALL, "C");
+  // Both runs write the same path (one writer records it in the file).
   TempDir dir;
   CTalvorDoc doc;
   test::FillSampleRecord(doc, {1.5f, 2.25f, 1000.75f});
@@ -132,8 +133,9 @@ TEST(WholeOutput, OutputsDoNotDependOnLocale) {
   for (const ExportFormat& f : ExportTable()) {
     if (!f.available) continue;
     std::string c_out = dir.File("c" + std::to_string(f.index));
-    std::string de_out = dir.File("de" + std::to_string(f.index));
-    ASSERT_TRUE(doc.ExportTo(f.index, c_out).ok());
+    std::string de_out = dir.File("out");
+    ASSERT_TRUE(doc.ExportTo(f.index, de_out).ok());
+    std::filesystem::rename(de_out, c_out);
     std::setlocale(LC_ALL, "de_DE.UTF-8");
     Outcome out = doc.ExportTo(f.index, de_out);
     std::setlocale(LC_ALL, "C");
