@@ -210,6 +210,9 @@ Outcome CTalvorDoc::ExportTo(int index, const std::string& path, UserInterfacePo
   if (!format->available)
     return Outcome::Failure(std::string("writing ") + format->wizard_choice + " is not available in this build");
   if (SameFile(path, source_path)) return Outcome::Failure("refusing to write over the source file");
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+    return Outcome::Failure("is a folder; give a file name to write");
 
   int err = 0;
   std::unique_ptr<OutputFile> out = OutputFile::Create(path, err);
