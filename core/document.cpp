@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -183,7 +184,7 @@ void CTalvorDoc::ReadData(const FormatCodec& codec, SourceFile& file, ReadContex
     return;
   }
   const int64_t capacity = file.size() / (codec.min_bytes_per_value > 0 ? codec.min_bytes_per_value : 1);
-  if (count > capacity + kZeroFillAllowance) {
+  if (count > capacity + std::max(capacity, kZeroFillAllowance)) {
     ctx.diag.Fail("the range header claims " + GroupDigits(count) +
                   " points, more than the file can hold (" + GroupDigits(capacity) + " at most)");
     point_count = 0;

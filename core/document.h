@@ -74,8 +74,9 @@ class CTalvorDoc {
 // Name of a source format as the conversion note writes it ("DIFFRAC-PLUS.").
 const char* SourceFormatNoteName(SourceFormat code);
 
-// Values a file may claim beyond what it can hold, read as zeros: an aborted
-// measurement still opens. A larger claim is a damaged header.
-inline constexpr int64_t kZeroFillAllowance = 1 << 20;
+// Values a file may claim beyond what it can hold, read as zeros, so that an
+// aborted measurement still opens: as many again as the file can hold, and
+// at least this many. A larger claim is a damaged header.
+inline constexpr int64_t kZeroFillAllowance = 1 << 16;
 
 }  // namespace talvor
