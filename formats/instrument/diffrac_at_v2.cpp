@@ -496,6 +496,8 @@ int ReadAtV2Data(SourceFile& file, int32_t count, float* values, ReadContext& ct
   int err = file.Read(values, static_cast<std::size_t>(count) * 4, got);
   ctx.transfer_count = static_cast<int64_t>(got);
   ctx.values_read = static_cast<int64_t>(got / 4);
+  // A value the file cuts in the middle is missing, not a tiny number.
+  if (got % 4 != 0) values[got / 4] = 0.0f;
   return err;
 }
 
