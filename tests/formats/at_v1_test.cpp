@@ -118,6 +118,16 @@ TEST(AtV1Probe, OpenPipelineDetectsTheFormat) {
   EXPECT_EQ(doc.source_format, SourceFormat::AtV1);
 }
 
+TEST(AtV1Probe, ForeignRawFilesAreNotClaimed) {
+  // A STOE file also begins with "RAW", but "RAW_" is not the signature.
+  TALVOR_REQUIRE_SAMPLE(path, "other/stoe_raw_.raw");
+  int err = 0;
+  auto file = SourceFile::Open(path, err);
+  ASSERT_TRUE(file);
+  ReadContext ctx;
+  EXPECT_EQ(ProbeAtV1(*file, ctx), kNotThisFormat);
+}
+
 // ---- Scan flags ----
 
 TEST(AtV1ScanFlags, BothWays) {
