@@ -64,6 +64,7 @@ struct ReadContext {
   bool dplus_old_version = false;   // DIFFRACplus: header was "RAW1.00"
   float atv1_alpha1 = 0.0f;         // DIFFRAC-AT V1: K-alpha1 for the range step
   double atv2_alpha1 = 0.0;         // DIFFRAC-AT V2/V3: K-alpha1 for the range step
+  int32_t at_ranges_read = 0;       // DIFFRAC-AT V1, V2/V3: range headers read so far
   int32_t d5000_range_index = 0;    // D5000: range read by the next data step
   int32_t diffrac_word_stride = 4;  // DIFFRAC-11/5: bytes per stored word (4, or 6 with CR LF)
   int32_t headers_calls = 0;        // ReadHeaders formats: calls made so far in this open

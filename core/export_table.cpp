@@ -4,8 +4,8 @@ namespace talvor {
 
 const std::vector<ExportFormat>& ExportTable() {
   static const std::vector<ExportFormat> table = {
-      {1, "DIFFRAC-AT V1", ".raw", "Raw", "Diffrac-AT V1 Raw (*.Raw)", "at-v1", ExportAtV1, false, nullptr},
-      {2, "DIFFRAC-AT V2/V3", ".raw", "raw", "Diffrac-AT V2/V3 Raw (*.raw)", "at-v2", ExportAtV2, false, nullptr},
+      {1, "DIFFRAC-AT V1", ".raw", "Raw", "Diffrac-AT V1 Raw (*.Raw)", "at-v1", ExportAtV1, true, nullptr},
+      {2, "DIFFRAC-AT V2/V3", ".raw", "raw", "Diffrac-AT V2/V3 Raw (*.raw)", "at-v2", ExportAtV2, true, nullptr},
       {3, "DIFFRACplus V1", ".raw", "RAW", "Diffracplus V1 Raw (*.RAW)", "diffracplus", ExportDiffracPlus, true, nullptr},
       {4, "Plotso (ASCII)", ".plt", "plt", "Plotso files (*.plt)", "plotso", ExportPlotso, false, nullptr},
       {5, "DBW (ASCII)", ".dbw", "dbw", "DBW files (*.dbw)", "dbw", ExportDbw, false, nullptr},

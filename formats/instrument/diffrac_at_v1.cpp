@@ -1,19 +1,262 @@
-// DIFFRAC-AT V1 raw files ("RAW " signature). Reader and writer to come.
+// DIFFRAC-AT V1 raw files. Per range one fixed record, then step_count
+// float32 intensities (the same data block as DIFFRACplus). The first record
+// starts with the signature "RAW "; a continuation record is the same record
+// without those four bytes.
+//
+//   offset   0  "RAW "              (first record only)
+//            4  int32  points        8  float32 step time   12 float32 step size
+//           16  int32  scan flags   20  reserved
+//           24  float32 2-theta, theta, chi, phi start (-1000000.0 unknown)
+//           40  32 bytes sample name, space-padded
+//           72  float32 K-alpha1    76  float32 K-alpha2    80  reserved
+//          152  int32  ranges that follow this one
+//
+// The format stores no date, user, site or instrument codes: the date is the
+// file's creation time, the rest fixed values.
+#include "formats/instrument/diffrac_at_v1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+#include "core/cformat.h"
 #include "core/codec_table.h"
 #include "core/document.h"
-#include "core/export_table.h"
+#include "core/file_time.h"
+#include "formats/instrument/diffrac_at_common.h"
+#include "formats/instrument/diffracplus.h"
 
 namespace talvor {
+namespace {
+
+using at::Load;
+using at::Store;
+
+constexpr char kSignature[] = "RAW ";
+constexpr std::size_t kSignatureSize = 4;
+constexpr std::size_t kRecordSize = 156;  // first record; continuation records lack the signature
+
+constexpr std::size_t kOffPoints = 4;
+constexpr std::size_t kOffStepTime = 8;
+constexpr std::size_t kOffStepSize = 12;
+constexpr std::size_t kOffFlags = 16;
+constexpr std::size_t kOffTwoTheta = 24;
+constexpr std::size_t kOffTheta = 28;
+constexpr std::size_t kOffChi = 32;
+constexpr std::size_t kOffPhi = 36;
+constexpr std::size_t kOffSample = 40;
+constexpr std::size_t kSampleWidth = 32;
+constexpr std::size_t kOffAlpha1 = 72;
+constexpr std::size_t kOffAlpha2 = 76;
+constexpr std::size_t kOffRangesFollow = 152;
+
+constexpr int32_t kFlagDetectorScan = 0x0400;
+constexpr int32_t kFlagContinuous = 0x0800;
+constexpr int32_t kFlagOmegaScan = 0x2000;
+constexpr int32_t kFlagChiScan = 0x4000;
+
+// The format keeps no intensity ratio; DIFFRAC-AT assumed this one.
+constexpr double kAlphaRatio = 0.514;
+constexpr double kOneOverOnePlusRatio = 0.6605019815059445;  // 1 / 1.514
+
+struct AnodeLine {
+  double alpha1;
+  const char* symbol;
+};
+// The windows of +-0.01 around these lines do not overlap.
+constexpr AnodeLine kAnodes[] = {
+    {1.54056, "Cu"}, {0.7093, "Mo"}, {2.2897, "Cr"}, {1.93604, "Fe"}, {1.78897, "Co"},
+};
+
+void SetCreationDate(const SourceFile& file, RawFileHeader& header) {
+  std::tm local{};
+  if (!FileCreationLocalTime(file, local)) return;  // the defaults stay
+  SetFieldText(header.measure_date,
+               CFormat("%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday, local.tm_year % 100));
+  SetFieldText(header.measure_time, CFormat("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec));
+}
+
+void FillFileHeader(const unsigned char* rec, RawFileHeader& header) {
+  header.measurement_status = 1;
+  const int64_t ranges = static_cast<int64_t>(Load<int32_t>(rec, kOffRangesFollow)) + 1;
+  header.range_count = static_cast<int32_t>(std::min<int64_t>(ranges, std::numeric_limits<int32_t>::max()));
+  SetFieldText(header.sample_name, at::PaddedText(rec, kOffSample, kSampleWidth));
+  SetFieldText(header.comment, "Converted DIFFRAC-AT V1 file");
+  header.goniometer_model = 0;
+  header.stage_type = 0;
+  header.sample_changer = 0;
+  header.goniometer_control = 0;
+
+  const double alpha1 = Load<float>(rec, kOffAlpha1);
+  const double alpha2 = Load<float>(rec, kOffAlpha2);
+  header.primary_monochromator = alpha2 == 0.0 ? 1 : 0;
+  SetFieldText(header.anode_material, AtV1AnodeFor(alpha1));
+  header.alpha1_wavelength = alpha1;
+  header.alpha2_wavelength = alpha2;
+  header.alpha_average = alpha2 == 0.0 ? alpha1 : (alpha1 + kAlphaRatio * alpha2) * kOneOverOnePlusRatio;
+  header.alpha_ratio = kAlphaRatio;
+  SetFieldText(header.wave_unit, "A");
+}
+
+void FillRangeHeader(const unsigned char* rec, float alpha1, RawRangeHeader& range) {
+  InitRangeHeader(range);
+  range.step_count = Load<int32_t>(rec, kOffPoints);
+  range.step_time = Load<float>(rec, kOffStepTime);
+  range.step_size = Load<float>(rec, kOffStepSize);
+  ScanFromAtV1Flags(Load<int32_t>(rec, kOffFlags), range.scan_type, range.scan_mode);
+  range.two_theta_start = at::AngleFromFile(Load<float>(rec, kOffTwoTheta));
+  range.theta_start = at::AngleFromFile(Load<float>(rec, kOffTheta));
+  range.chi_start = at::AngleFromFile(Load<float>(rec, kOffChi));
+  range.phi_start = at::AngleFromFile(Load<float>(rec, kOffPhi));
+  range.selected_wavelength = alpha1;
+}
+
+}  // namespace
+
+int32_t AtV1ScanFlags(int32_t scan_type, int32_t scan_mode, std::string& console) {
+  int32_t flags = 0;
+  switch (scan_type) {
+    case 2: flags = kFlagDetectorScan; break;
+    case 3: flags = kFlagOmegaScan; break;
+    case 4: flags = kFlagChiScan; break;
+    case 5: flags = kFlagOmegaScan | kFlagChiScan; break;
+    case 6: console += "WARNING: X-axis scan converted to 2theta-axis scan"; break;
+    case 7: console += "WARNING: Y-axis scan converted to 2theta-axis scan"; break;
+    case 8: console += "WARNING: Z-axis scan converted to 2theta-axis scan"; break;
+    default: break;  // coupled scans and types the format has no flag for
+  }
+  if (scan_mode == 1) flags |= kFlagContinuous;
+  return flags;
+}
+
+void ScanFromAtV1Flags(int32_t flags, int32_t& scan_type, int32_t& scan_mode) {
+  scan_mode = (flags & kFlagContinuous) ? 1 : 0;
+  const bool omega = flags & kFlagOmegaScan;
+  const bool chi = flags & kFlagChiScan;
+  if (omega && chi) scan_type = 5;
+  else if (chi) scan_type = 4;
+  else if (omega) scan_type = 3;
+  else if (flags & kFlagDetectorScan) scan_type = 2;
+  else scan_type = 0;
+}
+
+const char* AtV1AnodeFor(double alpha1) {
+  for (const AnodeLine& line : kAnodes)
+    if (std::fabs(alpha1 - line.alpha1) < 0.01) return line.symbol;
+  return "";
+}
+
+int ProbeAtV1(SourceFile& file, ReadContext&) {
+  char sig[kSignatureSize] = {};
+  std::size_t got = 0;
+  int err = file.Read(sig, sizeof sig, got);
+  if (err) return err;
+  if (got < kSignatureSize || std::memcmp(sig, kSignature, kSignatureSize) != 0) return kNotThisFormat;
+  return file.Seek(0);
+}
+
+int ReadAtV1FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx) {
+  unsigned char rec[kRecordSize] = {};
+  std::size_t got = 0;
+  int err = file.Read(rec, sizeof rec, got);
+  ctx.transfer_count = err ? -1 : static_cast<int64_t>(got);
+  if (err) return err;
+  if (got < sizeof rec) {
+    ctx.diag.Fail(CFormat("file ends inside the first record (after %zu of %zu bytes)", got, sizeof rec));
+    return at::kTruncatedHeader;
+  }
+  err = file.Seek(0);
+  if (err) return err;
+
+  InitFileHeader(header);
+  SetCreationDate(file, header);
+  FillFileHeader(rec, header);
+  if (header.range_count < 1)
+    ctx.diag.Warn(CFormat("the file says it holds %d ranges: no range was read", header.range_count));
+  ctx.atv1_alpha1 = Load<float>(rec, kOffAlpha1);
+  ctx.at_ranges_read = 0;
+  return 0;
+}
+
+int ReadAtV1RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ctx) {
+  const int32_t index = ++ctx.at_ranges_read;
+  unsigned char rec[kRecordSize] = {};
+  unsigned char head[kSignatureSize] = {};
+  std::size_t got_head = 0, got_rest = 0;
+  int err = file.Read(head, sizeof head, got_head);
+  // Only the full signature marks a first record: a continuation record of
+  // 82 points also begins with 'R' (0x52).
+  const bool first = got_head == kSignatureSize && std::memcmp(head, kSignature, kSignatureSize) == 0;
+  const std::size_t size = first ? kRecordSize : kRecordSize - kSignatureSize;
+  if (!err) {
+    std::memcpy(first ? rec : rec + kSignatureSize, head, got_head);
+    std::size_t filled = kRecordSize - size + got_head;
+    if (got_head == kSignatureSize) err = file.Read(rec + filled, kRecordSize - filled, got_rest);
+  }
+  const std::size_t got = got_head + got_rest;
+  ctx.transfer_count = err ? -1 : static_cast<int64_t>(got);
+  if (err) return err;
+  if (got < size) {
+    ctx.diag.Fail(got == 0 ? CFormat("file ends before the record of range %d", index)
+                           : CFormat("file ends inside the record of range %d (after %zu of %zu bytes)",
+                                     index, got, size));
+    return at::kTruncatedHeader;
+  }
+  FillRangeHeader(rec, ctx.atv1_alpha1, range);
+  return 0;
+}
+
+int SkipAtV1Range(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx) {
+  const int64_t bytes = static_cast<int64_t>(range.step_count) * 4;
+  if (range.step_count < 0) {
+    ctx.diag.Fail(CFormat("range %d gives a negative number of points (%d)", ctx.at_ranges_read,
+                          range.step_count));
+    return at::kTruncatedHeader;
+  }
+  if (bytes > file.Remaining()) {
+    ctx.diag.Fail(CFormat("file ends inside the data of range %d", ctx.at_ranges_read));
+    return at::kTruncatedHeader;
+  }
+  return file.Skip(bytes);
+}
+
+int WriteAtV1Header(OutputFile& out, const RawFileHeader& header, const RawRangeHeader& range,
+                    ExportContext& ctx) {
+  unsigned char rec[kRecordSize] = {};
+  std::memcpy(rec, kSignature, kSignatureSize);
+  Store<int32_t>(rec, kOffPoints, range.step_count);
+  Store<float>(rec, kOffStepTime, range.step_time);
+  Store<float>(rec, kOffStepSize, static_cast<float>(range.step_size));
+  Store<int32_t>(rec, kOffFlags, AtV1ScanFlags(range.scan_type, range.scan_mode, ctx.console));
+  Store<float>(rec, kOffTwoTheta, at::AngleToFile(range.two_theta_start));
+  Store<float>(rec, kOffTheta, at::AngleToFile(range.theta_start));
+  Store<float>(rec, kOffChi, at::AngleToFile(range.chi_start));
+  Store<float>(rec, kOffPhi, at::AngleToFile(range.phi_start));
+  at::StorePadded(rec, kOffSample, kSampleWidth, FieldText(header.sample_name));
+  Store<float>(rec, kOffAlpha1, static_cast<float>(header.alpha1_wavelength));
+  Store<float>(rec, kOffAlpha2, static_cast<float>(header.alpha2_wavelength));
+  // The output holds exactly one range: none follows.
+  Store<int32_t>(rec, kOffRangesFollow, 0);
+  return out.Write(rec, sizeof rec);
+}
+
+int ExportAtV1(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx) {
+  // The record's count is stored as the values actually written, so that
+  // the file never announces data it does not hold.
+  RawRangeHeader range = doc.range_header;
+  range.step_count = doc.HasData() ? doc.point_count : 0;
+  WriteAtV1Header(out, doc.file_header, range, ctx);
+  WriteRawData(out, range.step_count, doc.data());
+  return out.error();
+}
 
 const FormatCodec& AtV1Codec() {
   static const FormatCodec codec = {SourceFormat::AtV1, "DIFFRAC-AT V1.", "DIFFRAC-AT V1 raw",
-                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 4, false};
+                                    ProbeAtV1, ReadAtV1FileHeader, ReadAtV1RangeHeader,
+                                    SkipAtV1Range, nullptr, ReadRawData, 4, true};
   return codec;
-}
-
-int ExportAtV1(CTalvorDoc&, OutputFile&, ExportContext& ctx) {
-  ctx.refusal = "not available in this build";
-  return kRefused;
 }
 
 }  // namespace talvor

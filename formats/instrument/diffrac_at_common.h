@@ -1,0 +1,64 @@
+// Pieces shared by the two DIFFRAC-AT raw formats (V1 "RAW " and V2/V3
+// "RAW2"): little-endian fields at fixed offsets of a record buffer, the
+// -1000000.0 angle marker, the space-padded text fields, and the status a
+// step returns after it has reported a file that ends inside a header.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace talvor::at {
+
+// A header the file cuts short has been reported through ctx.diag.Fail; the
+// step then returns this so that the open pipeline stops walking ranges.
+inline constexpr int kTruncatedHeader = EIO;
+
+// The files are little-endian, as is every machine this builds for (the
+// DIFFRACplus reader asserts it), so a field is a plain copy.
+template <typename T>
+T Load(const unsigned char* record, std::size_t offset) {
+  T value;
+  std::memcpy(&value, record + offset, sizeof value);
+  return value;
+}
+
+template <typename T>
+void Store(unsigned char* record, std::size_t offset, T value) {
+  std::memcpy(record + offset, &value, sizeof value);
+}
+
+// Start angles: the files mark an unknown angle with -1000000.0 where the
+// record uses 9999.0. Only the exact values are exchanged.
+inline constexpr float kFileUnknownAngle = -1000000.0f;
+
+inline double AngleFromFile(float stored) {
+  return stored == kFileUnknownAngle ? 9999.0 : static_cast<double>(stored);
+}
+
+inline float AngleToFile(double value) {
+  return value == 9999.0 ? kFileUnknownAngle : static_cast<float>(value);
+}
+
+// A space-padded text field of the file: the text up to the first NUL,
+// without its trailing spaces.
+inline std::string_view PaddedText(const unsigned char* record, std::size_t offset, std::size_t width) {
+  const char* text = reinterpret_cast<const char*>(record + offset);
+  std::size_t n = strnlen(text, width);
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return std::string_view(text, n);
+}
+
+// Stores the first width bytes of text into a field of the file, padded
+// with spaces; NUL bytes inside the text become spaces too.
+inline void StorePadded(unsigned char* record, std::size_t offset, std::size_t width, std::string_view text) {
+  for (std::size_t i = 0; i < width; ++i) {
+    char c = i < text.size() ? text[i] : ' ';
+    record[offset + i] = static_cast<unsigned char>(c == '\0' ? ' ' : c);
+  }
+}
+
+}  // namespace talvor::at
