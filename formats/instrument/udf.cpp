@@ -289,15 +289,25 @@ int64_t ScanValues(ByteStream& in, float* out, int64_t limit) {
     // A run of characters that numbers are made of.
     std::size_t n = 0;
     bool too_long = false;
+    // Counts are mostly plain digits: their value is formed on the way.
+    bool digits_only = IsDigit(c);
+    uint64_t whole = digits_only ? static_cast<uint64_t>(c - '0') : 0;
     run[n++] = static_cast<char>(c);
     while (IsNumberChar(in.Peek())) {
       int d = in.Get();
       ++line_pos;
       if (n < sizeof run) run[n++] = static_cast<char>(d);
       else too_long = true;
+      if (digits_only && IsDigit(d)) whole = whole * 10 + static_cast<uint64_t>(d - '0');
+      else digits_only = false;
     }
     if (too_long) continue;  // no number has that many characters
     if (n == 1 && run_start == 0 && LineEndsHere(in)) continue;
+    if (digits_only && n <= 15) {
+      if (out) out[found] = static_cast<float>(whole);
+      ++found;
+      continue;
+    }
     for (std::size_t p = 0; p < n && found < limit;) {
       std::size_t len = NumberLength(run + p, n - p, false);
       if (len == 0) {
