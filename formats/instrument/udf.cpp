@@ -209,10 +209,12 @@ void ApplyKeyword(const UdfKeyword& k, std::string_view line, RawFileHeader& h, 
     case UdfTarget::TubeCurrent: r.generator_current = UdfInteger(value); break;
     case UdfTarget::FileDateTime: ApplyFileDateTime(value, h); break;
     case UdfTarget::DataAngleRange: {
-      // Two numbers with one separator between them.
+      // Two numbers, spaces and one separator character between them.
       r.two_theta_start = ScanNumber(value, used, false);
-      std::string_view rest = used + 1 < value.size() ? value.substr(used + 1) : std::string_view();
-      state.end_angle = ScanNumber(rest, used, false);
+      std::size_t next = used;
+      while (next < value.size() && value[next] == ' ') ++next;
+      if (next < value.size() && NumberLength(value.data() + next, value.size() - next, false) == 0) ++next;
+      state.end_angle = ScanNumber(value.substr(std::min(next, value.size())), used, false);
       state.has_end_angle = true;
       break;
     }

@@ -230,6 +230,8 @@ TEST_F(UdfTest, AngleRange) {
       {"DataAngleRange,  10.0000,  20.0000,/", 10.0, 11},
       {"DataAngleRange,-5.0,10.0,/", -5.0, 16},      // a sign on the start angle
       {"DataAngleRange, 1e1, 2e1,/", 10.0, 11},      // exponents
+      {"DataAngleRange, 10.0 , 20.0,/", 10.0, 11},   // spaces before the separator
+      {"DataAngleRange, 10.0 20.0,/", 10.0, 11},     // a space as the separator
       {"DataAngleRange,  20.0,  10.0,/", 20.0, 3},   // descending: the values the file holds
   };
   for (const Case& c : cases) {
