@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "core/document.h"
 #include "core/file_time.h"
 #include "core/source_file.h"
+#include "formats/instrument/diffrac11.h"
 #include "test_util.h"
 
 namespace talvor {
@@ -365,6 +367,30 @@ TEST_F(UdfTest, CountBeyondTheFileIsAFailureWithAMessage) {
   EXPECT_EQ(doc_->source_format, SourceFormat::Udf);
   EXPECT_NE(doc_->last_open().message.find("more than the file can hold"), std::string::npos)
       << doc_->last_open().message;
+}
+
+// The formats without a signature are tried after the others; none of them
+// may take a real file of another format for its own.
+TEST(UnsignedFormatProbes, ClaimNoRealFileOfAnotherFormat) {
+  TALVOR_REQUIRE_SAMPLE(provenance, "PROVENANCE.md");
+  const std::filesystem::path root = std::filesystem::path(provenance).parent_path();
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
+    const bool udf = entry.path().parent_path().filename() == "udf";
+    SCOPED_TRACE(entry.path().string());
+    ++files;
+    int err = 0;
+    auto file = SourceFile::Open(entry.path().string(), err);
+    ASSERT_TRUE(file);
+    ReadContext ctx;
+    EXPECT_EQ(ProbeDiffrac11(*file, ctx), kNotThisFormat);
+    file->Seek(0);
+    EXPECT_EQ(ProbeDiffrac5(*file, ctx), kNotThisFormat);
+    file->Seek(0);
+    EXPECT_EQ(ProbeUdf(*file, ctx), udf ? 0 : kNotThisFormat);
+  }
+  EXPECT_GT(files, 0);
 }
 
 TEST(UdfNumbers, DecimalNotation) {
