@@ -1,0 +1,55 @@
+// DIFFRAC-11 and DIFFRAC-5 raw files: sequences of 4-byte words, each a VAX
+// F_floating number or four characters of text. Neither format has a
+// signature; a file is taken to be of one of them when its header passes
+// the plausibility tests of that format's header reader.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "core/codec.h"
+
+namespace talvor {
+
+// Words of a DIFFRAC-11 file: header, then per range a range record and a
+// data block of a fixed size, whatever the range's point count.
+inline constexpr int kDiffrac11HeaderWords = 30;
+inline constexpr int kDiffrac11RangeWords = 5;
+inline constexpr int kDiffrac11BlockWords = 401;
+// Words of the DIFFRAC-5 header; the intensities follow it.
+inline constexpr int kDiffrac5HeaderWords = 12;
+
+// Wavelengths that replace a DIFFRAC-11 file's own when its anode symbol
+// names one of these elements.
+struct Diffrac11Anode {
+  const char* symbol;
+  double alpha_average;
+  double alpha1;
+  double alpha2;
+  double beta;
+};
+
+std::span<const Diffrac11Anode> Diffrac11AnodeTable();
+// The row whose symbol equals symbol without regard to case, or null.
+const Diffrac11Anode* FindDiffrac11Anode(std::string_view symbol);
+
+// Both probes set ctx.diffrac_word_stride: 4, or 6 when a CR LF pair
+// follows every word (a file that went through a text-mode transfer).
+int ProbeDiffrac11(SourceFile& file, ReadContext& ctx);
+int ProbeDiffrac5(SourceFile& file, ReadContext& ctx);
+
+// The first call (file at offset 0) reads the file header and the range
+// record of ctx.requested_range, passing over the ranges before it; the file
+// is then at that range's data block. 0, or -1 with the reason in ctx.diag.
+int ReadDiffrac11Headers(SourceFile& file, RawFileHeader& header, RawRangeHeader& range,
+                         ReadContext& ctx);
+// Reads count intensities and moves past the rest of the 401-word block.
+int ReadDiffrac11Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+
+// Leaves the file at the first intensity.
+int ReadDiffrac5Headers(SourceFile& file, RawFileHeader& header, RawRangeHeader& range,
+                        ReadContext& ctx);
+int ReadDiffrac5Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+
+}  // namespace talvor
