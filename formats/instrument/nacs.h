@@ -1,0 +1,25 @@
+// NACS raw files: fixed offsets, an 80-character title, up to 90 range
+// parameter sets and the intensities as 16-bit counts.
+#pragma once
+
+#include <cstdint>
+
+#include "core/codec.h"
+
+namespace talvor {
+
+// Detection: the int16 1, then a title without control characters.
+int ProbeNacs(SourceFile& file, ReadContext& ctx);
+
+// On the first call (file at offset 0) fills the file header; every call
+// reads the range parameter set at ctx.d5000_range_index.
+int ReadNacsHeaders(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx);
+
+// Reads count counts of the range at ctx.d5000_range_index, then advances it.
+int ReadNacsData(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+
+// A stored count word: non-negative words are the count, negative ones a
+// 13-bit mantissa scaled by 2^(k - 2), k being the word's top three bits.
+float DecodeNacsCount(int16_t word);
+
+}  // namespace talvor
