@@ -17,6 +17,8 @@
 #include <ctime>
 #include <limits>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "core/cformat.h"
 #include "core/codec_table.h"
@@ -47,31 +49,77 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Reads one line into line. LF, CR LF or a lone CR ends it (old Mac files
-// use a lone CR). False at the end of the file.
-bool ReadTextLine(SourceFile& file, std::string& line) {
-  line.clear();
-  int c = file.Get();
-  if (c < 0) return false;
-  for (; c >= 0; c = file.Get()) {
-    if (c == '\n') break;
-    if (c == '\r') {
-      if (file.Peek() == '\n') file.Get();
-      break;
+// Lines from a chunk buffer of its own, so that the reader makes no call
+// per character; Tell() is the exact file position of the next line.
+class LineReader {
+ public:
+  explicit LineReader(SourceFile& file) : file_(file), base_(file.Tell()), buf_(kChunkSize) {}
+
+  int64_t Tell() const { return base_ + static_cast<int64_t>(pos_); }
+  int error() const { return error_; }
+
+  // Reads one line into line. LF, CR LF or a lone CR ends it (old Mac files
+  // use a lone CR); text beyond kMaxLineChars is passed over. False at the
+  // end of the file.
+  bool Next(std::string& line) {
+    line.clear();
+    int c = Get();
+    if (c < 0) return false;
+    for (; c >= 0; c = Get()) {
+      if (c == '\n') break;
+      if (c == '\r') {
+        if (Peek() == '\n') ++pos_;
+        break;
+      }
+      if (line.size() < kMaxLineChars) line.push_back(static_cast<char>(c));
     }
-    if (line.size() < kMaxLineChars) line.push_back(static_cast<char>(c));
+    return true;
   }
-  return true;
-}
+
+ private:
+  static constexpr std::size_t kChunkSize = 64 * 1024;
+
+  int Peek() { return pos_ < len_ || Fill() ? buf_[pos_] : -1; }
+  int Get() { return pos_ < len_ || Fill() ? buf_[pos_++] : -1; }
+  bool Fill() {
+    base_ += static_cast<int64_t>(len_);
+    pos_ = len_ = 0;
+    if (error_ || file_.Seek(base_) != 0) return false;
+    error_ = file_.Read(buf_.data(), buf_.size(), len_);
+    return len_ > 0;
+  }
+
+  SourceFile& file_;
+  int64_t base_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  std::vector<unsigned char> buf_;
+  int error_ = 0;
+};
 
 // The leading number of text as a C conversion reads it; 0 when none.
-double LeadingNumber(const char* text) {
+double LeadingNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  std::size_t digits = i < text.size() && text[i] == '+' ? i + 1 : i;
+  std::string_view rest = text.substr(digits);
+  if (digits > i && !rest.empty() && rest[0] == '-') return 0.0;
+  // from_chars reads the plain decimal forms exactly as the C conversion
+  // does; hexadecimal forms, out-of-range values and anything it refuses go
+  // to the C conversion itself.
+  const bool hex = (rest.size() > 1 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) ||
+                   (rest.size() > 2 && rest[0] == '-' && rest[1] == '0' && (rest[2] == 'x' || rest[2] == 'X'));
   double value = 0.0;
-  return ParseDouble(text, value) ? value : 0.0;
+  if (!hex) {
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+    if (ec == std::errc()) return value;
+  }
+  std::string copy(text);
+  return ParseDouble(copy.c_str(), value) ? value : 0.0;
 }
 
 double NumberAtColumn(const std::string& line, std::size_t index) {
-  return index < line.size() ? LeadingNumber(line.c_str() + index) : 0.0;
+  return index < line.size() ? LeadingNumber(std::string_view(line).substr(index)) : 0.0;
 }
 
 float ToFloat(double v) {
@@ -183,7 +231,7 @@ struct PointCounter {
 
   bool Add(const std::string& line, RawRangeHeader& r) {
     if (count == std::numeric_limits<int32_t>::max()) return false;
-    double x = LeadingNumber(line.c_str());
+    double x = LeadingNumber(line);
     ++count;
     r.step_count = count;
     if (count == 1) {
@@ -209,7 +257,7 @@ bool ParseDataLine(const std::string& line, double& value) {
   if (i == run) return false;
   if (i < line.size() && line[i] == ',') ++i;
   if (i < line.size() && line[i] == ';') ++i;
-  value = LeadingNumber(line.c_str() + i);
+  value = LeadingNumber(std::string_view(line).substr(i));
   return true;
 }
 
@@ -257,12 +305,13 @@ int ReadPlotsoHeader(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, Read
   int32_t ranges = 1;
   bool in_header = true;
   bool first_line = at_file_start;
-  int64_t data_position = file.Tell();
+  LineReader reader(file);
+  int64_t data_position = reader.Tell();
   PointCounter points;
   std::string line;
   for (;;) {
-    if (in_header && ranges == target) data_position = file.Tell();
-    if (!ReadTextLine(file, line)) break;
+    if (in_header && ranges == target) data_position = reader.Tell();
+    if (!reader.Next(line)) break;
     if (first_line && StartsWith(line, kAltFirstMark)) line.erase(0, 2);
     first_line = false;
     if (line.empty()) continue;
@@ -282,7 +331,7 @@ int ReadPlotsoHeader(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, Read
     }
     in_header = true;
   }
-  if (file.error()) return file.error();
+  if (reader.error()) return reader.error();
   if (at_file_start) h.range_count = ranges;
   if (ranges >= target && points.count == 0) ctx.diag.Warn("the file holds header lines but no data points");
   file.Seek(data_position);
@@ -292,14 +341,15 @@ int ReadPlotsoHeader(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, Read
 
 int ReadPlotsoData(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
   const int64_t begin = file.Tell();
+  LineReader reader(file);
   std::string line;
   int32_t i = 0;
   int status = 0;
   while (i < count) {
-    if (!ReadTextLine(file, line)) {
+    if (!reader.Next(line)) {
       // The pipeline reports how many points the file held.
       ctx.values_read = i;
-      status = file.error() ? file.error() : -1;
+      status = reader.error() ? reader.error() : -1;
       break;
     }
     // Blank lines were passed over when the points were counted.
@@ -315,7 +365,8 @@ int ReadPlotsoData(SourceFile& file, int32_t count, float* values, ReadContext& 
     values[i++] = ToFloat(value);
   }
   if (status == 0) ctx.values_read = count;
-  ctx.transfer_count = file.Tell() - begin;
+  file.Seek(reader.Tell());
+  ctx.transfer_count = reader.Tell() - begin;
   return status;
 }
 

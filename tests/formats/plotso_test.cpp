@@ -89,7 +89,9 @@ TEST(PlotsoProbe, AcceptsBothMarks) {
     ASSERT_TRUE(file);
     ReadContext ctx;
     EXPECT_EQ(ProbePlotso(*file, ctx), c.accepted ? 0 : kNotThisFormat) << c.start;
-    if (c.accepted) EXPECT_EQ(file->Tell(), 0);
+    if (c.accepted) {
+      EXPECT_EQ(file->Tell(), 0);
+    }
   }
 }
 
@@ -267,6 +269,17 @@ TEST(PlotsoRead, IntegrationWordsSetTheScanType) {
   OpenedText shortline("!@!!GADDS PLOTSO FILE: 2t\n1 1\n");
   ASSERT_TRUE(shortline.ok);
   EXPECT_EQ(shortline.doc.range_header.scan_type, 2);
+}
+
+TEST(PlotsoRead, AbscissaReadsLikeTheCConversion) {
+  const char* texts[] = {"  +2.5 1", "-3e1 1", ".5 1",  "5. 1",   "0x10 1", "-0X1p4 1", "1e999 1",
+                         "-1e-999 1", "+-1 1", "inf 1", "-Infinity 1", "\t\v7 1", "1,5 1", "12abc 1"};
+  for (const char* text : texts) {
+    OpenedText in(std::string(kChiLine) + text + "\n");
+    double expected = 0.0;
+    ParseDouble(text, expected);
+    EXPECT_EQ(in.doc.range_header.two_theta_start, expected) << text;
+  }
 }
 
 TEST(PlotsoRead, DataLineForms) {
