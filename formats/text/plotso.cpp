@@ -292,7 +292,8 @@ int ReadPlotsoHeader(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, Read
     ctx.diag.Fail("the file ends before its first header line");
     return -1;
   }
-  const bool at_file_start = file.Tell() == 0;
+  const int64_t begin = file.Tell();
+  const bool at_file_start = begin == 0;
   if (at_file_start) StartFileHeader(file, h);
   InitRangeHeader(r);
   r.step_size = 0.1;
@@ -335,7 +336,7 @@ int ReadPlotsoHeader(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, Read
   if (at_file_start) h.range_count = ranges;
   if (ranges >= target && points.count == 0) ctx.diag.Warn("the file holds header lines but no data points");
   file.Seek(data_position);
-  ctx.transfer_count = data_position;
+  ctx.transfer_count = data_position - begin;
   return 0;
 }
 

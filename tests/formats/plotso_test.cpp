@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -460,6 +461,24 @@ TEST(PlotsoBadInput, DataWithoutLineEndAtTheEnd) {
   OpenedText in(std::string(kChiLine) + "1 10\r\n2 20");
   ASSERT_TRUE(in.ok);
   EXPECT_EQ(in.doc.intensities, (std::vector<float>{10.0f, 20.0f}));
+}
+
+TEST(PlotsoBadInput, RandomTextAfterTheMarkOpensOrFailsCleanly) {
+  // Lines made of number characters, marks, blanks and line ends in random
+  // order: every open ends, and the record agrees with itself.
+  const char pieces[][8] = {"!@!", "1", ".5", "-", "e", "D", " ", ",", ";", "\n", "\r", "\r\n", "x", "<.",
+                            "\t", "!@!!Wa", "!@!!Ti", "!@!!GA"};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 100; ++round) {
+    std::string text = "!@!";
+    int n = static_cast<int>(rng() % 600);
+    for (int i = 0; i < n; ++i) text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+    OpenedText in(text);
+    if (!in.ok) continue;
+    EXPECT_EQ(in.doc.point_count, in.doc.range_header.step_count) << round;
+    EXPECT_EQ(in.doc.intensities.size(), static_cast<std::size_t>(in.doc.point_count)) << round;
+    EXPECT_GE(in.doc.file_header.range_count, 1) << round;
+  }
 }
 
 // --- Real files --------------------------------------------------------------
