@@ -110,7 +110,7 @@ TEST(GsasData, RecordsOfTenPaddedToEighty) {
   }
 }
 
-TEST(GsasData, PartExampleGives301Records) {
+TEST(GsasData, ThreeThousandOneValuesGive301Records) {
   CTalvorDoc doc = GsasDoc(10.0, 0.02, 3001, std::vector<float>(3001, 5.0f));
   std::string text = ExportGsasText(doc);
   std::vector<std::string> lines;
