@@ -184,7 +184,7 @@ std::string_view TitleText(const std::string& line) {
   }
   // "!@!!Title: X": everything after the colon, its blank included.
   constexpr std::size_t kTitleColumn = 10;
-  return text.size() > kTitleColumn ? text.substr(kTitleColumn) : std::string_view();
+  return text.size() > kTitleColumn ? text.substr(kTitleColumn) : std::string_view("");
 }
 
 void ApplyWavelengths(const std::string& line, RawFileHeader& h, RawRangeHeader& r) {
@@ -209,7 +209,7 @@ void InterpretHeaderLine(const std::string& line, RawFileHeader& h, RawRangeHead
   else if (StartsWith(line, "!@!!Titl")) SetFieldText(h.sample_name, TitleText(line));
   else if (StartsWith(line, "!@!!Wave")) ApplyWavelengths(line, h, r);
   else if (StartsWith(line, "!@!A"))
-    SetFieldText(h.sample_name, line.size() > 5 ? std::string_view(line).substr(5) : std::string_view());
+    SetFieldText(h.sample_name, line.size() > 5 ? std::string_view(line).substr(5) : std::string_view(""));
 }
 
 void StartFileHeader(SourceFile& file, RawFileHeader& h) {
