@@ -1,17 +1,161 @@
-// DBW and DBWS writer. To come.
+// DBW and DBWS: step-scan intensity files for Rietveld programs. Only the
+// angle frame (start, step, end) and the intensities are written.
+//
+// DBW:  sample line, date line, angle line ("%10.4f" x 4), then the
+//       intensities in 7-character pieces, ten to a line.
+// DBWS: one line with start, step, end, title and start, then the
+//       intensities in 8-character slots, eight to a line, each line
+//       followed at column 65 by the angle of its last point.
+#include "formats/text/dbw.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/cformat.h"
 #include "core/document.h"
-#include "core/export_table.h"
+#include "formats/text/export_helpers.h"
 
 namespace talvor {
+namespace {
 
-int ExportDbw(CTalvorDoc&, OutputFile&, ExportContext& ctx) {
-  ctx.refusal = "not available in this build";
-  return kRefused;
+constexpr int kDbwPerLine = 10;
+constexpr std::size_t kDbwPiece = 7;
+constexpr int kDbwsPerLine = 8;
+constexpr std::size_t kDbwsSlot = 8;
+constexpr std::size_t kDbwsAngleColumn = 64;
+constexpr std::string_view kBlankSlot = "        ";
+
+struct AngleFrame {
+  double start;
+  double step;
+  double end;
+  int decimals;
+};
+
+AngleFrame FrameOf(const RawRangeHeader& r) {
+  AngleFrame f;
+  f.start = ScanStart(r);
+  f.step = r.step_size;
+  f.end = f.start + (static_cast<double>(r.step_count) - 1) * f.step;
+  f.decimals = CountDecimals(f.step);
+  return f;
 }
 
-int ExportDbws(CTalvorDoc&, OutputFile&, ExportContext& ctx) {
-  ctx.refusal = "not available in this build";
-  return kRefused;
+std::string PaddedTitle(const RawFileHeader& h) {
+  std::string title(FieldText(h.sample_name).substr(0, 40));
+  title.resize(40, ' ');
+  return title;
+}
+
+}  // namespace
+
+std::string DbwDateText(const RawFileHeader& h) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const char* date = h.measure_date;  // "mm/dd/yy", NUL-padded
+  char text[10] = "dd-mmm-yy";
+  text[0] = date[3];
+  text[1] = date[4];
+  int month = std::atoi(std::string(FieldText(h.measure_date)).c_str());
+  if (month >= 1 && month <= 12) std::memcpy(text + 3, kMonths[month - 1], 3);
+  text[7] = date[6];
+  text[8] = date[7];
+  // A NUL taken from a short date ends the text.
+  return std::string(text, strnlen(text, 9));
+}
+
+int WriteDbwHeader(OutputFile& out, const RawFileHeader& h, const RawRangeHeader& r, ExportContext& ctx) {
+  const AngleFrame f = FrameOf(r);
+  std::string text(FieldText(h.sample_name));
+  text += "\r\n";
+  text += DbwDateText(h) + " " + std::string(FieldText(h.measure_time)) + "\r\n";
+  if (f.decimals <= 4) {
+    CFormatAppend(text, "%10.4f%10.4f%10.4f%10.4f\r\n", f.start, f.end, f.step, r.step_time);
+  } else {
+    CFormatAppend(text, "%10.*f%10.*f%10.*f%10.4f\r\n", f.decimals, f.start, f.decimals, f.end,
+                  f.decimals, f.step, r.step_time);
+    ctx.console += "WARNING-Angle stepwidth exceeds 4 digits to right of decimal point\n";
+  }
+  return out.Write(text);
+}
+
+int WriteDbwData(OutputFile& out, int32_t count, const float* values) {
+  if (count <= 0 || !values) return out.error();
+  std::string line;
+  char piece[360];
+  for (int64_t first = 0; first < count; first += kDbwPerLine) {
+    line.clear();
+    const int64_t last = first + kDbwPerLine < count ? first + kDbwPerLine : count;
+    for (int64_t k = first; k < last; ++k) {
+      // "%8.1f" cut to 7 characters: the tenths digit never reaches the file.
+      std::size_t n = FormatFixed(piece, values[k], 8, 1);
+      line.append(piece, n < kDbwPiece ? n : kDbwPiece);
+    }
+    line += "\r\n";
+    if (out.Write(line) != 0) break;
+  }
+  return out.error();
+}
+
+int WriteDbwsHeader(OutputFile& out, const RawFileHeader& h, const RawRangeHeader& r, ExportContext& ctx) {
+  const AngleFrame f = FrameOf(r);
+  ctx.dbws_start = f.start;
+  ctx.dbws_step = f.step;
+  std::string text = CFormat("%7.3f%8.3f%8.3f %.40s%8.3f\r\n", f.start, f.step, f.end,
+                             PaddedTitle(h).c_str(), f.start);
+  if (f.decimals > 3) ctx.console += "WARNING-Angle stepwidth exceeds 3 digits to right of decimal point\n";
+  return out.Write(text);
+}
+
+int WriteDbwsData(OutputFile& out, int32_t count, const float* values, const ExportContext& ctx) {
+  if (count <= 0 || !values) return out.error();
+  const int decimals = CountDecimals(ctx.dbws_step);
+  SlotLine line;
+  char slot[360];
+  for (int64_t first = 0; first < count; first += kDbwsPerLine) {
+    line.Clear();
+    for (int i = 0; i < kDbwsPerLine; ++i) {
+      const int64_t k = first + i;
+      std::string_view text = kBlankSlot;
+      if (k < count) {
+        std::size_t n = FormatFixed(slot, values[k], 7, 0);
+        slot[n++] = ' ';
+        text = std::string_view(slot, n);
+      }
+      line.Place(static_cast<std::size_t>(i) * kDbwsSlot, text);
+    }
+    const int64_t last = first + kDbwsPerLine - 1 < count ? first + kDbwsPerLine - 1 : count - 1;
+    const double angle = ctx.dbws_start + static_cast<double>(last) * ctx.dbws_step;
+    // "%8.3f", or all the step's decimals with no field width.
+    std::size_t n = decimals <= 3 ? FormatFixed(slot, angle, 8, 3) : FormatFixed(slot, angle, 0, decimals);
+    slot[n++] = '\r';
+    slot[n++] = '\n';
+    line.Place(kDbwsAngleColumn, std::string_view(slot, n));
+    if (out.Write(line.text()) != 0) break;
+  }
+  return out.error();
+}
+
+int ExportDbw(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx) {
+  if (!UsableStep(doc.range_header.step_size)) {
+    ctx.refusal = UnusableStepText("DBW", doc.range_header.step_size);
+    return kRefused;
+  }
+  WriteDbwHeader(out, doc.file_header, doc.range_header, ctx);
+  WriteDbwData(out, doc.point_count, doc.data());
+  return out.error();
+}
+
+int ExportDbws(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx) {
+  if (!UsableStep(doc.range_header.step_size)) {
+    ctx.refusal = UnusableStepText("DBWS", doc.range_header.step_size);
+    return kRefused;
+  }
+  WriteDbwsHeader(out, doc.file_header, doc.range_header, ctx);
+  WriteDbwsData(out, doc.point_count, doc.data(), ctx);
+  return out.error();
 }
 
 }  // namespace talvor

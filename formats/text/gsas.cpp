@@ -1,12 +1,82 @@
-// GSAS writer. To come.
+// GSAS powder data file with constant step: a title line, a BANK line with
+// the point and record counts and the start and step in hundredths of the
+// drive unit, then the intensities in 80-character records of ten
+// 8-character fields. GSAS reads the records by column.
+#include "formats/text/gsas.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/cformat.h"
 #include "core/document.h"
 #include "core/export_table.h"
+#include "formats/text/export_helpers.h"
 
 namespace talvor {
+namespace {
 
-int ExportGsas(CTalvorDoc&, OutputFile&, ExportContext& ctx) {
-  ctx.refusal = "not available in this build";
-  return kRefused;
+constexpr int kValuesPerRecord = 10;
+constexpr int kSlotWidth = 8;
+constexpr std::string_view kBlankSlot = "        ";
+
+// Truncation toward zero, held inside the 32-bit range.
+int64_t TruncatedCount(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int64_t>(v);
+}
+
+std::string PaddedTitle(const RawFileHeader& h) {
+  std::string title(FieldText(h.sample_name).substr(0, 40));
+  title.resize(40, ' ');
+  return title;
+}
+
+}  // namespace
+
+std::string GsasHeaderText(const RawFileHeader& h, const RawRangeHeader& r) {
+  const double start = ScanStart(r);
+  const double step = r.step_size;
+  const double end = start + (static_cast<double>(r.step_count) - 1) * step;
+  const int d1 = CountDecimals(step);
+  const int64_t points = TruncatedCount((end - start) / step + 0.01) + 1;
+  const int64_t records = (points + 9) / 10;
+  const int d2 = CountDecimals(step * 100);
+  std::string text = CFormat("%7.3f%8.3f%8.*f %.40s%8.3f         \r\n", start, end, d1, step,
+                             PaddedTitle(h).c_str(), start);
+  CFormatAppend(text, "BANK 1  %lld  %lld CONST %.*f %.*f\r\n", static_cast<long long>(points),
+                static_cast<long long>(records), d2, start * 100, d2, step * 100);
+  return text;
+}
+
+int WriteGsasData(OutputFile& out, int32_t count, const float* values) {
+  if (count <= 0 || !values) return out.error();
+  SlotLine line;
+  char slot[360];
+  for (int64_t first = 0; first < count; first += kValuesPerRecord) {
+    line.Clear();
+    for (int i = 0; i < kValuesPerRecord; ++i) {
+      const int64_t k = first + i;
+      std::string_view text = kBlankSlot;
+      if (k < count) text = std::string_view(slot, FormatFixed(slot, values[k], kSlotWidth, 0));
+      line.Place(static_cast<std::size_t>(i) * kSlotWidth, text);
+    }
+    if (out.Write(line.text()) != 0 || out.Write("\r\n", 2) != 0) break;
+  }
+  return out.error();
+}
+
+int ExportGsas(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx) {
+  if (!UsableStep(doc.range_header.step_size)) {
+    ctx.refusal = UnusableStepText("GSAS", doc.range_header.step_size);
+    return kRefused;
+  }
+  out.Write(GsasHeaderText(doc.file_header, doc.range_header));
+  WriteGsasData(out, doc.point_count, doc.data());
+  return out.error();
 }
 
 }  // namespace talvor

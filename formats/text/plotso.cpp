@@ -1,19 +1,446 @@
-// GADDS PLOTSO text files. Reader and writer to come.
+// GADDS PLOTSO: the text form of an integrated area-detector pattern.
+//
+//   !@!!GADDS PLOTSO FILE: Chi integration type     word at column 24 -> scan type
+//   !@!!Title: sample                               (GADDS itself writes
+//   !@!!Title/SampleName: sample)
+//   !@!!Wavelengths    1.54184   1.54056   1.54439  average, alpha1, alpha2
+//   !@!...                                          other header lines
+//   32.500 219.88913                                abscissa, intensity
+//
+// A header line that follows data lines starts a further range. Lines end
+// in LF or CR LF; the writer writes CR LF.
+#include "formats/text/plotso.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "core/cformat.h"
 #include "core/codec_table.h"
 #include "core/document.h"
 #include "core/export_table.h"
+#include "core/file_time.h"
 
 namespace talvor {
+namespace {
+
+// Longest line kept; the rest of a longer line is passed over.
+constexpr std::size_t kMaxLineChars = 511;
+constexpr std::string_view kHeaderMark = "!@!";
+// Some files put two characters before the mark of their first line.
+constexpr std::string_view kAltFirstMark = "<.!@!";
+constexpr std::string_view kSampleNameTitle = "!@!!Title/SampleName:";
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+// Lines from a chunk buffer of its own, so that the reader makes no call
+// per character; Tell() is the exact file position of the next line.
+class LineReader {
+ public:
+  explicit LineReader(SourceFile& file) : file_(file), base_(file.Tell()), buf_(kChunkSize) {}
+
+  int64_t Tell() const { return base_ + static_cast<int64_t>(pos_); }
+  int error() const { return error_; }
+
+  // Reads one line into line. LF, CR LF or a lone CR ends it (old Mac files
+  // use a lone CR); text beyond kMaxLineChars is passed over. False at the
+  // end of the file.
+  bool Next(std::string& line) {
+    line.clear();
+    int c = Get();
+    if (c < 0) return false;
+    for (; c >= 0; c = Get()) {
+      if (c == '\n') break;
+      if (c == '\r') {
+        if (Peek() == '\n') ++pos_;
+        break;
+      }
+      if (line.size() < kMaxLineChars) line.push_back(static_cast<char>(c));
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kChunkSize = 64 * 1024;
+
+  int Peek() { return pos_ < len_ || Fill() ? buf_[pos_] : -1; }
+  int Get() { return pos_ < len_ || Fill() ? buf_[pos_++] : -1; }
+  bool Fill() {
+    base_ += static_cast<int64_t>(len_);
+    pos_ = len_ = 0;
+    if (error_ || file_.Seek(base_) != 0) return false;
+    error_ = file_.Read(buf_.data(), buf_.size(), len_);
+    return len_ > 0;
+  }
+
+  SourceFile& file_;
+  int64_t base_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  std::vector<unsigned char> buf_;
+  int error_ = 0;
+};
+
+// The leading number of text as a C conversion reads it; 0 when none.
+double LeadingNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  std::size_t digits = i < text.size() && text[i] == '+' ? i + 1 : i;
+  std::string_view rest = text.substr(digits);
+  if (digits > i && !rest.empty() && rest[0] == '-') return 0.0;
+  // from_chars reads the plain decimal forms exactly as the C conversion
+  // does; hexadecimal forms, out-of-range values and anything it refuses go
+  // to the C conversion itself.
+  const bool hex = (rest.size() > 1 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) ||
+                   (rest.size() > 2 && rest[0] == '-' && rest[1] == '0' && (rest[2] == 'x' || rest[2] == 'X'));
+  double value = 0.0;
+  if (!hex) {
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+    if (ec == std::errc()) return value;
+  }
+  std::string copy(text);
+  return ParseDouble(copy.c_str(), value) ? value : 0.0;
+}
+
+double NumberAtColumn(const std::string& line, std::size_t index) {
+  return index < line.size() ? LeadingNumber(std::string_view(line).substr(index)) : 0.0;
+}
+
+float ToFloat(double v) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (v > kMax) return std::numeric_limits<float>::infinity();
+  if (v < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
+// The field that receives the first abscissa on reading; null for scan
+// types that store none.
+double* ReadStartField(RawRangeHeader& r) {
+  switch (r.scan_type) {
+    case 2: return &r.two_theta_start;
+    case 3: return &r.theta_start;
+    case 4: return &r.chi_start;
+    case 11: return &r.aux3_start;
+    default: return nullptr;
+  }
+}
+
+double WriteStartValue(const RawRangeHeader& r) {
+  switch (r.scan_type) {
+    case 3: return r.theta_start;
+    case 4: return r.chi_start;
+    case 5: return r.phi_start;
+    case 6: return r.x_start;
+    case 7: return r.y_start;
+    case 8: return r.z_start;
+    case 9: return r.aux1_start;
+    case 10: return r.aux2_start;
+    case 11: return r.aux3_start;
+    default: return r.two_theta_start;
+  }
+}
+
+struct Anode {
+  double wavelength;
+  const char* name;
+};
+
+// Tested in this order, first match wins.
+constexpr Anode kAnodes[] = {{0.55941, "Ag"}, {1.54056, "Cu"}, {2.2897, "Cr"},  {1.78897, "Co"},
+                             {1.93604, "Fe"}, {0.7093, "Mo"},  {1.65791, "Ni"}, {0.20899, "W"}};
+
+void ApplyIntegrationWord(const std::string& line, RawRangeHeader& r) {
+  constexpr std::size_t kWordColumn = 23;
+  if (line.size() < kWordColumn + 4) return;
+  std::string_view word(line.data() + kWordColumn, 4);
+  if (EqualNoCase(word, "chi ") || EqualNoCase(word, "Slic")) r.scan_type = 2;
+  else if (EqualNoCase(word, "R.C.")) r.scan_type = 3;
+  else if (EqualNoCase(word, "2th ")) r.scan_type = 4;
+  else if (EqualNoCase(word, "Rect")) r.scan_type = 11;
+}
+
+std::string_view TitleText(const std::string& line) {
+  std::string_view text(line);
+  if (StartsWith(text, kSampleNameTitle)) {
+    text.remove_prefix(kSampleNameTitle.size());
+    if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return text;
+  }
+  // "!@!!Title: X": everything after the colon, its blank included.
+  constexpr std::size_t kTitleColumn = 10;
+  return text.size() > kTitleColumn ? text.substr(kTitleColumn) : std::string_view("");
+}
+
+void ApplyWavelengths(const std::string& line, RawFileHeader& h, RawRangeHeader& r) {
+  h.alpha_average = NumberAtColumn(line, 16);
+  h.alpha1_wavelength = NumberAtColumn(line, 26);
+  h.alpha2_wavelength = NumberAtColumn(line, 36);
+  r.selected_wavelength = h.alpha1_wavelength;
+  // With alpha2 equal to the average the ratio has no value; it stays as it was.
+  if (h.alpha_average * h.alpha1_wavelength * h.alpha2_wavelength != 0.0 &&
+      h.alpha2_wavelength != h.alpha_average)
+    h.alpha_ratio = (h.alpha_average - h.alpha1_wavelength) / (h.alpha2_wavelength - h.alpha_average);
+  for (const Anode& a : kAnodes) {
+    if (std::fabs(h.alpha1_wavelength - a.wavelength) < 0.01) {
+      SetFieldText(h.anode_material, a.name);
+      break;
+    }
+  }
+}
+
+void InterpretHeaderLine(const std::string& line, RawFileHeader& h, RawRangeHeader& r) {
+  if (StartsWith(line, "!@!!GADD")) ApplyIntegrationWord(line, r);
+  else if (StartsWith(line, "!@!!Titl")) SetFieldText(h.sample_name, TitleText(line));
+  else if (StartsWith(line, "!@!!Wave")) ApplyWavelengths(line, h, r);
+  else if (StartsWith(line, "!@!A"))
+    SetFieldText(h.sample_name, line.size() > 5 ? std::string_view(line).substr(5) : std::string_view(""));
+}
+
+void StartFileHeader(SourceFile& file, RawFileHeader& h) {
+  InitFileHeader(h);
+  h.measurement_status = 1;
+  h.range_count = 1;
+  std::tm t {};
+  if (FileCreationLocalTime(file, t)) {
+    SetFieldText(h.measure_date, CFormat("%02d/%02d/%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100));
+    SetFieldText(h.measure_time, CFormat("%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec));
+  }
+  SetFieldText(h.comment, "Converted PLOTSO file");
+}
+
+// Where a data line puts its abscissa while the header is read.
+struct PointCounter {
+  double first = 0.0;
+  int32_t count = 0;
+
+  bool Add(const std::string& line, RawRangeHeader& r) {
+    if (count == std::numeric_limits<int32_t>::max()) return false;
+    double x = LeadingNumber(line);
+    ++count;
+    r.step_count = count;
+    if (count == 1) {
+      first = x;
+      if (double* start = ReadStartField(r)) *start = x;
+    } else if (count == 2) {
+      r.step_size = x - first;
+    }
+    return true;
+  }
+};
+
+bool IsAbscissaChar(char c) {
+  return (c >= '0' && c <= '9') || (c != '\0' && std::strchr(".+-DdEe", c) != nullptr);
+}
+
+// The intensity of a data line, or false when the line starts with no number.
+bool ParseDataLine(const std::string& line, double& value) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  std::size_t run = i;
+  while (i < line.size() && IsAbscissaChar(line[i])) ++i;
+  if (i == run) return false;
+  if (i < line.size() && line[i] == ',') ++i;
+  if (i < line.size() && line[i] == ';') ++i;
+  value = LeadingNumber(std::string_view(line).substr(i));
+  return true;
+}
+
+// "%.*f %f" of abscissa and value, less every trailing '0' of the text.
+std::size_t FormatDataLine(char* buf, std::size_t size, double abscissa, int decimals, float value) {
+  char* end = buf + size;
+  char* p = std::to_chars(buf, end, abscissa, std::chars_format::fixed, decimals).ptr;
+  *p++ = ' ';
+  p = std::to_chars(p, end, static_cast<double>(value), std::chars_format::fixed, 6).ptr;
+  while (p > buf && p[-1] == '0') --p;
+  return static_cast<std::size_t>(p - buf);
+}
+
+// Room for the widest fixed-point double (309 digits) twice over.
+constexpr std::size_t kDataLineCapacity = 2 * 330;
+
+}  // namespace
+
+int ProbePlotso(SourceFile& file, ReadContext&) {
+  char sig[8] = {};
+  std::size_t got = 0;
+  int err = file.Read(sig, sizeof sig, got);
+  if (err) return err;
+  std::string_view start(sig, got);
+  if (!StartsWith(start, kHeaderMark) && !StartsWith(start, kAltFirstMark)) return kNotThisFormat;
+  return file.Seek(0);
+}
+
+int ReadPlotsoHeader(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
+  if (file.AtEnd()) {
+    ctx.transfer_count = -1;
+    ctx.diag.Fail("the file ends before its first header line");
+    return -1;
+  }
+  const int64_t begin = file.Tell();
+  const bool at_file_start = begin == 0;
+  if (at_file_start) StartFileHeader(file, h);
+  InitRangeHeader(r);
+  r.step_size = 0.1;
+  r.step_time = 1.0f;
+  r.scan_type = 2;
+  r.selected_wavelength = h.alpha1_wavelength;
+
+  // The range whose points the record takes: the first unless asked otherwise.
+  const int32_t target = ctx.requested_range > 1 ? ctx.requested_range : 1;
+  int32_t ranges = 1;
+  bool in_header = true;
+  bool first_line = at_file_start;
+  LineReader reader(file);
+  int64_t data_position = reader.Tell();
+  PointCounter points;
+  std::string line;
+  for (;;) {
+    if (in_header && ranges == target) data_position = reader.Tell();
+    if (!reader.Next(line)) break;
+    if (first_line && StartsWith(line, kAltFirstMark)) line.erase(0, 2);
+    first_line = false;
+    if (line.empty()) continue;
+    if (!StartsWith(line, kHeaderMark)) {
+      in_header = false;
+      if (ranges == target && !points.Add(line, r)) {
+        ctx.diag.Fail("the file holds more data lines than a record can take");
+        break;
+      }
+      continue;
+    }
+    if (!in_header) {
+      // A header line after data lines opens the next range.
+      if (ranges < std::numeric_limits<int32_t>::max()) ++ranges;
+    } else if (ranges == 1) {
+      InterpretHeaderLine(line, h, r);
+    }
+    in_header = true;
+  }
+  if (reader.error()) return reader.error();
+  if (at_file_start) h.range_count = ranges;
+  if (ranges >= target && points.count == 0) ctx.diag.Warn("the file holds header lines but no data points");
+  file.Seek(data_position);
+  ctx.transfer_count = data_position - begin;
+  return 0;
+}
+
+int ReadPlotsoData(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
+  const int64_t begin = file.Tell();
+  LineReader reader(file);
+  std::string line;
+  int32_t i = 0;
+  int status = 0;
+  while (i < count) {
+    if (!reader.Next(line)) {
+      // The pipeline reports how many points the file held.
+      ctx.values_read = i;
+      status = reader.error() ? reader.error() : -1;
+      break;
+    }
+    // Blank lines were passed over when the points were counted.
+    if (line.empty()) continue;
+    double value = 0.0;
+    if (!ParseDataLine(line, value)) {
+      ctx.values_read = -1;
+      ctx.diag.Warn("data line " + GroupDigits(i + 1) + " of " + GroupDigits(count) +
+                    " starts with no number; the points from there on read as 0");
+      status = -1;
+      break;
+    }
+    values[i++] = ToFloat(value);
+  }
+  if (status == 0) ctx.values_read = count;
+  file.Seek(reader.Tell());
+  ctx.transfer_count = reader.Tell() - begin;
+  return status;
+}
+
+const char* PlotsoIntegrationWord(int32_t scan_type) {
+  switch (scan_type) {
+    case 0: case 1: case 2: return "Chi";
+    case 3: return "R.C.";
+    case 4: return "2th";
+    case 11: return "Rect";
+    case 257: return "Pixel";
+    default: return "????";
+  }
+}
+
+int PlotsoAbscissaDecimals(double step_size) {
+  const double s = std::fabs(step_size);
+  double scale = 1.0;
+  for (int n = 0; n <= 5; ++n, scale *= 10.0) {
+    double t = std::trunc(s * scale + 0.5);
+    if (std::fabs(s - t / scale) < 0.000001) return n;
+  }
+  return 6;
+}
+
+std::string PlotsoDataLine(double abscissa, int decimals, float value) {
+  char buf[kDataLineCapacity];
+  return std::string(buf, FormatDataLine(buf, sizeof buf, abscissa, decimals, value));
+}
+
+int WritePlotsoHeader(OutputFile& out, const RawFileHeader& h, const RawRangeHeader& r) {
+  std::string text = CFormat("!@!!GADDS PLOTSO FILE: %s integration type\r\n", PlotsoIntegrationWord(r.scan_type));
+  text += "!@!!Title: ";
+  text += FieldText(h.sample_name);
+  text += "\r\n";
+  std::string_view comment = FieldText(h.comment);
+  if (!comment.empty()) {
+    bool frame = StartsWith(comment, "Frame:") || StartsWith(comment, "Frame series:");
+    text += frame ? "!@!!" : "!@!!Comment: ";
+    text += comment;
+    text += "\r\n";
+  }
+  CFormatAppend(text, "!@!!Wavelengths %10.5f%10.5f%10.5f\r\n", h.alpha_average, h.alpha1_wavelength,
+                h.alpha2_wavelength);
+  text += "!@!N\r\n!@!SS\r\n!@!M\r\n!@!L 0.0 0.0 0.0 0.0\r\n!@!XDegrees\r\n!@!YCounts\r\n";
+  return out.Write(text);
+}
+
+int WritePlotsoData(OutputFile& out, const RawRangeHeader& r, int32_t count, const float* values) {
+  if (count <= 0 || !values) return out.error();
+  const int decimals = PlotsoAbscissaDecimals(r.step_size);
+  double x = WriteStartValue(r);
+  char buf[kDataLineCapacity + 2];
+  for (int32_t i = 0; i < count; ++i) {
+    std::size_t n = FormatDataLine(buf, kDataLineCapacity, x, decimals, values[i]);
+    buf[n++] = '\r';
+    buf[n++] = '\n';
+    if (out.Write(buf, n) != 0) break;
+    x += r.step_size;
+  }
+  return out.error();
+}
+
+int ExportPlotso(CTalvorDoc& doc, OutputFile& out, ExportContext&) {
+  WritePlotsoHeader(out, doc.file_header, doc.range_header);
+  WritePlotsoData(out, doc.range_header, doc.point_count, doc.data());
+  return out.error();
+}
 
 const FormatCodec& PlotsoCodec() {
   static const FormatCodec codec = {SourceFormat::Plotso, "PLOTSO.", "GADDS PLOTSO text",
-                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, false};
+                                    ProbePlotso, nullptr, nullptr, nullptr, ReadPlotsoHeader,
+                                    ReadPlotsoData, 1, true};
   return codec;
-}
-
-int ExportPlotso(CTalvorDoc&, OutputFile&, ExportContext& ctx) {
-  ctx.refusal = "not available in this build";
-  return kRefused;
 }
 
 }  // namespace talvor

@@ -1,0 +1,69 @@
+#include "formats/text/export_helpers.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/cformat.h"
+
+namespace talvor {
+namespace {
+
+// Decimals beyond this carry no information for the value: a double holds
+// 17 significant digits, and the integer part takes its share of them.
+int MeaningfulDecimals(double value) {
+  constexpr int kDigits = std::numeric_limits<double>::max_digits10;
+  double magnitude = std::fabs(value);
+  if (magnitude < 1.0) return kDigits;
+  int integer_digits = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+  return integer_digits >= kDigits ? 0 : kDigits - integer_digits;
+}
+
+}  // namespace
+
+int CountDecimals(double value) {
+  if (!std::isfinite(value)) return 0;
+  const int last = MeaningfulDecimals(value);
+  double scale = 1.0;
+  for (int n = 0; n < last; ++n, scale *= 10.0) {
+    // Truncation in double equals the 32-bit truncation wherever that one
+    // is defined, and stays meaningful beyond it.
+    double t = std::trunc(value * scale + 0.5);
+    if (std::fabs(value - t / scale) < 0.000001) return n;
+  }
+  return last;
+}
+
+double ScanStart(const RawRangeHeader& range) {
+  switch (range.scan_type) {
+    case 3: return range.theta_start;
+    case 4: return range.chi_start;
+    case 5: return range.phi_start;
+    default: return range.two_theta_start;
+  }
+}
+
+void SlotLine::Place(std::size_t column, std::string_view text) {
+  text_.resize(column, ' ');
+  text_.append(text);
+}
+
+std::size_t FormatFixed(char* dst, double value, int width, int precision) {
+  char digits[340];
+  char* end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision).ptr;
+  std::size_t n = static_cast<std::size_t>(end - digits);
+  std::size_t pad = width > 0 && static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
+  std::memset(dst, ' ', pad);
+  std::memcpy(dst + pad, digits, n);
+  return pad + n;
+}
+
+bool UsableStep(double step) { return step != 0.0 && std::isfinite(step); }
+
+std::string UnusableStepText(const char* format_name, double step) {
+  return CFormat("cannot write %s: the step size is %s; the format needs a constant, non-zero step",
+                 format_name, std::isfinite(step) ? "0" : "not a finite number");
+}
+
+}  // namespace talvor

@@ -1,0 +1,48 @@
+// Helpers shared by the fixed-column text writers (GSAS, DBW, DBWS): the
+// number of decimals a step needs, the start angle of the scanned drive,
+// and lines built from fixed-position slots.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/record.h"
+
+namespace talvor {
+
+// The smallest n = 0, 1, 2, ... for which |value - t / 10^n| < 0.000001,
+// t being value x 10^n + 0.5 truncated toward zero. 0.02 gives 2, 2.0 gives
+// 0, 0.0125 gives 4. The search stops at the most decimals a double can
+// carry for the value (17 significant digits), so it ends for every input;
+// NaN and infinities give 0.
+int CountDecimals(double value);
+
+// Start of the scanned drive: theta for scan type 3, chi for 4, phi for 5,
+// two-theta otherwise.
+double ScanStart(const RawRangeHeader& range);
+
+// A line of fixed-position slots, built the way the analysis programs
+// expect: each text is placed at its column, and a text placed there
+// replaces whatever an earlier, too-wide text spilled into that column.
+class SlotLine {
+ public:
+  void Clear() { text_.clear(); }
+  // Places text at column (0-based). Columns short of it are blank-filled.
+  void Place(std::size_t column, std::string_view text);
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// "%*.*f" in the C locale's form into dst, which must hold 330 + width
+// characters; returns the length. A wider number is written in full.
+std::size_t FormatFixed(char* dst, double value, int width, int precision);
+
+// True when a step can frame a fixed-step file: not 0, not NaN or infinite.
+bool UsableStep(double step);
+// The refusal text for a record whose step is not usable.
+std::string UnusableStepText(const char* format_name, double step);
+
+}  // namespace talvor

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+#include "core/record.h"
+#include "formats/text/export_helpers.h"
+
+namespace talvor {
+namespace {
+
+// The decimals search written out literally, with the 32-bit truncation.
+// Only called where the scaled values fit the 32-bit range.
+int LiteralCountDecimals(double value) {
+  for (int n = 0;; ++n) {
+    double scale = std::pow(10.0, n);
+    double scaled = value * scale + 0.5;
+    EXPECT_LT(std::fabs(scaled), 2147483647.0) << "value " << value << " left the 32-bit range";
+    int32_t t = static_cast<int32_t>(scaled);
+    if (std::fabs(value - t / scale) < 0.000001) return n;
+  }
+}
+
+TEST(CountDecimals, KnownSteps) {
+  struct Case {
+    double value;
+    int decimals;
+  };
+  const Case cases[] = {{0.02, 2},    {2.0, 0},     {0.0125, 4},  {1.0 / 3.0, 6}, {0.00125, 5},
+                        {0.005, 3},   {0.1, 1},     {0.0, 0},     {1e-7, 0},      {2146.5, 1},
+                        {100.0, 0},   {2.0 * 100, 0}, {1.25, 2},  {0.015592, 6},  {0.0157156, 6}};
+  for (const Case& c : cases) EXPECT_EQ(CountDecimals(c.value), c.decimals) << c.value;
+}
+
+TEST(CountDecimals, AgreesWithTheLiteralSearchBelow2147) {
+  for (int k = 0; k < 214700; k += 7) {
+    double v = k * 0.01 + 0.000013 * (k % 5);
+    ASSERT_EQ(CountDecimals(v), LiteralCountDecimals(v)) << v;
+  }
+  std::mt19937_64 rng(42);
+  std::uniform_real_distribution<double> positive(0.0, 2146.9);
+  std::uniform_real_distribution<double> negative(-214.0, 0.0);
+  for (int i = 0; i < 20000; ++i) {
+    double p = positive(rng), n = negative(rng);
+    ASSERT_EQ(CountDecimals(p), LiteralCountDecimals(p)) << p;
+    ASSERT_EQ(CountDecimals(n), LiteralCountDecimals(n)) << n;
+  }
+}
+
+TEST(CountDecimals, EndsForEveryInput) {
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(CountDecimals(std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_EQ(CountDecimals(inf), 0);
+  EXPECT_EQ(CountDecimals(-inf), 0);
+  EXPECT_EQ(CountDecimals(1e300), 0);
+  EXPECT_EQ(CountDecimals(std::numeric_limits<double>::max()), 0);
+  EXPECT_EQ(CountDecimals(-std::numeric_limits<double>::max()), 0);
+  // Large values with a fraction: the search stops where a double's 17
+  // significant digits run out.
+  EXPECT_EQ(CountDecimals(25894632659.643238), 6);
+  EXPECT_EQ(CountDecimals(3840711565449.5044), 4);
+  EXPECT_EQ(CountDecimals(123456789.123), 3);
+  // Negative values beyond the 32-bit range after scaling still end.
+  int d = CountDecimals(-1500.02);
+  EXPECT_GE(d, 6);
+  EXPECT_LE(d, 13);
+  EXPECT_EQ(CountDecimals(std::numeric_limits<double>::denorm_min()), 0);
+}
+
+TEST(ScanStart, PicksTheScannedDrive) {
+  RawRangeHeader r;
+  InitRangeHeader(r);
+  r.theta_start = 3.0;
+  r.chi_start = 4.0;
+  r.phi_start = 5.0;
+  r.two_theta_start = 2.0;
+  const struct {
+    int32_t scan_type;
+    double start;
+  } cases[] = {{0, 2.0}, {1, 2.0}, {2, 2.0}, {3, 3.0}, {4, 4.0}, {5, 5.0}, {6, 2.0}, {11, 2.0}, {257, 2.0}};
+  for (const auto& c : cases) {
+    r.scan_type = c.scan_type;
+    EXPECT_EQ(ScanStart(r), c.start) << c.scan_type;
+  }
+}
+
+TEST(SlotLine, LaterSlotStartsAtItsColumn) {
+  SlotLine line;
+  line.Place(0, "123456789");  // one character too wide for its 8
+  line.Place(8, "       5");
+  EXPECT_EQ(line.text(), "12345678       5");
+  line.Place(20, "x");  // blank-filled up to the column
+  EXPECT_EQ(line.text(), "12345678       5    x");
+  line.Clear();
+  line.Place(0, "ab");
+  EXPECT_EQ(line.text(), "ab");
+}
+
+TEST(FormatFixed, MatchesPrintfFields) {
+  char buf[400];
+  auto f = [&](double v, int width, int precision) {
+    return std::string(buf, FormatFixed(buf, v, width, precision));
+  };
+  EXPECT_EQ(f(12.5, 8, 0), "      12");  // halves go to the even neighbour, as printf does
+  EXPECT_EQ(f(13.5, 8, 0), "      14");
+  EXPECT_EQ(f(123.45, 8, 1), "   123.5");
+  EXPECT_EQ(f(-5.0, 8, 1), "    -5.0");
+  EXPECT_EQ(f(123456789.0, 8, 0), "123456789");
+  EXPECT_EQ(f(5.14, 0, 4), "5.1400");
+  EXPECT_EQ(f(std::numeric_limits<double>::max(), 8, 0).size(), 309u);
+}
+
+}  // namespace
+}  // namespace talvor
