@@ -51,6 +51,8 @@ struct ReadContext {
   // header reader get it through the pipeline; formats whose ReadHeaders
   // walks the ranges itself look at it directly.
   int32_t requested_range = 1;
+  // The range whose header the pipeline is reading or passing over (1-based).
+  int32_t current_range = 1;
 
   // Byte count of the last read (-1 after a failed call).
   int64_t transfer_count = 0;

@@ -148,8 +148,11 @@ bool CTalvorDoc::Open(const std::string& path, const std::vector<const FormatCod
     last_open_.usage_error = true;
     return false;
   }
-  if (ranges >= 1 && !codec->read_headers && ctx.diag.failure.empty()) {
-    for (int32_t k = 1; k <= ctx.requested_range; ++k) {
+  if (!codec->read_headers) {
+    // A reused document must not keep the previous file's range.
+    if (ranges < 1) InitRangeHeader(range_header);
+    for (int32_t k = 1; ranges >= 1 && k <= ctx.requested_range && ctx.diag.failure.empty(); ++k) {
+      ctx.current_range = k;
       if (k > 1) {
         io_status = codec->skip_range(*file, range_header, ctx);
         if (io_status != 0) break;

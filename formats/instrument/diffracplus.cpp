@@ -114,7 +114,7 @@ int ReadDiffracPlusRange(SourceFile& file, RawRangeHeader& range, ReadContext& c
 int SkipDiffracPlusRange(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx) {
   int64_t bytes = static_cast<int64_t>(range.step_count) * 4;
   if (range.step_count < 0 || bytes > file.Remaining()) {
-    ctx.diag.Fail(CFormat("file ends inside the data of range %d", ctx.requested_range - 1));
+    ctx.diag.Fail(CFormat("file ends inside the data of range %d", ctx.current_range - 1));
     return 0;
   }
   return file.Skip(bytes);

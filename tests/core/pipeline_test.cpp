@@ -176,3 +176,27 @@ TEST(OpenPipeline, ReopeningReplacesTheRecord) {
 
 }  // namespace
 }  // namespace talvor
+
+namespace talvor {
+namespace {
+
+TEST(OpenPipeline, ReusedDocumentStartsFromDefaultRange) {
+  test::TempDir dir;
+  test::WriteDiffracPlus(dir.File("a.raw"), {1, 2, 3});
+  RawFileHeader h;
+  RawRangeHeader r;
+  InitFileHeader(h);
+  InitRangeHeader(r);
+  h.range_count = 0;
+  std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
+  test::WriteFile(dir.File("none.raw"), bytes);
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(dir.File("a.raw")));
+  ASSERT_TRUE(doc.OnOpenDocument(dir.File("none.raw")));
+  EXPECT_EQ(doc.range_header.step_count, 0);
+  EXPECT_EQ(doc.point_count, 0);
+  EXPECT_EQ(doc.range_header.two_theta_start, 9999.0);
+}
+
+}  // namespace
+}  // namespace talvor
