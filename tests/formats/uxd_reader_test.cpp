@@ -132,7 +132,7 @@ TEST_F(UxdFixture, ProbeWantsTheKeywordStructure) {
   };
   for (const char* text : not_uxd) {
     CTalvorDoc doc;
-    EXPECT_FALSE(doc.OnOpenDocument(Write(text)));
+    doc.OnOpenDocument(Write(text));  // a later, looser text format may still take it
     EXPECT_NE(doc.source_format, SourceFormat::UxdText) << text;
   }
 }

@@ -188,9 +188,10 @@ TEST_F(XrdmlFixture, RefusesBadDocuments) {
 }
 
 TEST_F(XrdmlFixture, OnlyTheXrdmlRootIsClaimed) {
+  // Other XML is left to the formats tried after this one.
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(Write("<?xml version=\"1.0\"?>\n<other><xrdMeasurements/></other>\n")));
-  EXPECT_EQ(doc.source_format, SourceFormat::None);
+  doc.OnOpenDocument(Write("<?xml version=\"1.0\"?>\n<other><xrdMeasurements/></other>\n"));
+  EXPECT_NE(doc.source_format, SourceFormat::Xrdml);
   std::string commented = "\xEF\xBB\xBF<!-- made by hand -->\n<?pi x?>\n" +
                           Xrdml(std::string(kStartEnd) + "<intensities>1 2 3 4</intensities>").substr(39);
   CTalvorDoc again;
