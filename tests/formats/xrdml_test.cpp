@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -185,6 +186,16 @@ TEST_F(XrdmlFixture, RefusesBadDocuments) {
     EXPECT_NE(doc.last_open().message.find(k.reason), std::string::npos)
         << k.name << ": " << doc.last_open().message;
   }
+}
+
+// A document beyond the loading bound is refused before it is read; the
+// file is sparse, so the test writes almost nothing.
+TEST_F(XrdmlFixture, RefusesAnOversizedDocument) {
+  std::string path = Write("<xrdMeasurements>\n");
+  std::filesystem::resize_file(path, 40ull * 1024 * 1024);
+  CTalvorDoc doc;
+  EXPECT_FALSE(doc.OnOpenDocument(path));
+  EXPECT_NE(doc.last_open().message.find("more than the"), std::string::npos) << doc.last_open().message;
 }
 
 TEST_F(XrdmlFixture, OnlyTheXrdmlRootIsClaimed) {
