@@ -20,12 +20,15 @@ enum class SourceFormat : int32_t {
   AtV2 = 2,
   DiffracPlus = 3,
   Plotso = 4,
+  Raw4 = 5,
   D5000V2 = 17,
   D5000V1 = 18,
   Nacs = 19,
   Diffrac11 = 20,
   Diffrac5 = 21,
   Udf = 33,
+  Xrdml = 34,
+  UxdText = 35,
 };
 
 inline constexpr int kNotThisFormat = -1;
@@ -70,6 +73,10 @@ struct ReadContext {
   int32_t d5000_range_index = 0;    // D5000: range read by the next data step
   int32_t diffrac_word_stride = 4;  // DIFFRAC-11/5: bytes per stored word (4, or 6 with CR LF)
   int32_t headers_calls = 0;        // ReadHeaders formats: calls made so far in this open
+  int32_t raw4_datum_size = 4;      // RAW4: bytes per stored point of the range read last
+  // Text formats that parse their values together with the headers keep
+  // them here for the data step.
+  std::vector<float> held_values;
 };
 
 using ProbeFn = int (*)(SourceFile& file, ReadContext& ctx);

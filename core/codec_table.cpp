@@ -5,6 +5,7 @@ namespace talvor {
 const std::vector<const FormatCodec*>& CodecTable() {
   static const std::vector<const FormatCodec*> table = {
       &DiffracPlusCodec(),  // 3
+      &Raw4Codec(),         // 5
       &AtV2Codec(),         // 2
       &AtV1Codec(),         // 1
       &PlotsoCodec(),       // 4
@@ -13,6 +14,8 @@ const std::vector<const FormatCodec*>& CodecTable() {
       &NacsCodec(),         // 19
       &Diffrac11Codec(),    // 20
       &Diffrac5Codec(),     // 21
+      &XrdmlCodec(),        // 34
+      &UxdReaderCodec(),    // 35
       &UdfCodec(),          // 33: tried last, it reads any text
   };
   return table;

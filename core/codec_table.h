@@ -22,5 +22,8 @@ const FormatCodec& NacsCodec();
 const FormatCodec& Diffrac11Codec();
 const FormatCodec& Diffrac5Codec();
 const FormatCodec& UdfCodec();
+const FormatCodec& Raw4Codec();
+const FormatCodec& XrdmlCodec();
+const FormatCodec& UxdReaderCodec();
 
 }  // namespace talvor

@@ -51,6 +51,9 @@ const char* SourceFormatNoteName(SourceFormat code) {
     case SourceFormat::Diffrac11: return "DIFFRAC-11.";
     case SourceFormat::Diffrac5: return "DIFFRAC-5.";
     case SourceFormat::Udf: return "Philips UDF.";
+    case SourceFormat::Raw4:
+    case SourceFormat::Xrdml:
+    case SourceFormat::UxdText:
     case SourceFormat::None: break;
   }
   const FormatCodec* codec = FindCodec(code);

@@ -14,6 +14,9 @@ const std::vector<ExportFormat>& ExportTable() {
       {8, "UXD (ASCII)", ".uxd", "uxd", "Diffrac UXD files (*.uxd)", "uxd", ExportUxd, true, nullptr},
       {9, "Excel (*.csv ASCII)", ".csv", "csv", "Excel files (*.csv)", "csv", ExportCsv, true,
        "Invalid drive or directory"},
+      {10, "XY (ASCII)", ".xy", "xy", "XY files (*.xy)", "xy", ExportXy, true, nullptr},
+      {11, "XYE (ASCII)", ".xye", "xye", "XYE files (*.xye)", "xye", ExportXye, true, nullptr},
+      {12, "GSAS FXYE (ASCII)", ".fxye", "fxye", "GSAS FXYE files (*.fxye)", "fxye", ExportFxye, true, nullptr},
   };
   return table;
 }

@@ -85,5 +85,8 @@ int ExportDbws(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
 int ExportGsas(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
 int ExportUxd(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
 int ExportCsv(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+int ExportXy(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+int ExportXye(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+int ExportFxye(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
 
 }  // namespace talvor

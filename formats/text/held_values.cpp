@@ -1,0 +1,16 @@
+#include "formats/text/held_values.h"
+
+#include <algorithm>
+
+namespace talvor {
+
+int ReadHeldValues(SourceFile&, int32_t count, float* values, ReadContext& ctx) {
+  const std::size_t wanted = static_cast<std::size_t>(std::max<int32_t>(count, 0));
+  const std::size_t n = std::min(ctx.held_values.size(), wanted);
+  if (values) std::copy_n(ctx.held_values.begin(), n, values);
+  ctx.transfer_count = 0;
+  ctx.values_read = static_cast<int64_t>(n);
+  return 0;
+}
+
+}  // namespace talvor

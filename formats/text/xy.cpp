@@ -1,0 +1,97 @@
+// XY and XYE exports: one "#" comment line naming the sample and the
+// wavelength, then one line per point with the position in degrees, the
+// intensity and (XYE) its standard uncertainty, separated by a space. The
+// numbers are written in the shortest form that reads back as the stored
+// value, whatever the locale. CR LF line ends, like every text export here.
+#include "formats/text/xy.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/cformat.h"
+#include "core/document.h"
+#include "core/export_table.h"
+
+namespace talvor {
+namespace {
+
+// Positions are written to a billionth of a degree: far below any step.
+constexpr int kAngleDecimals = 9;
+
+std::string WavelengthText(const RawFileHeader& h, const RawRangeHeader& r) {
+  const double lambda = r.selected_wavelength > 0 ? r.selected_wavelength : h.alpha1_wavelength;
+  if (!(lambda > 0)) return "wavelength unknown";
+  std::string text = "wavelength ";
+  AppendRounded(text, lambda, 6);
+  std::string unit(FieldText(h.wave_unit));
+  return text + " " + (unit.empty() ? "A" : OneLine(unit));
+}
+
+int ExportColumns(CTalvorDoc& doc, OutputFile& out, bool with_uncertainty) {
+  std::string sample = OneLine(std::string(FieldText(doc.file_header.sample_name)));
+  std::string text = "# " + (sample.empty() ? std::string("sample unnamed") : "sample " + sample) + ", " +
+                     WavelengthText(doc.file_header, doc.range_header) + "\r\n";
+  out.Write(text);
+  const float* values = doc.data();
+  for (int32_t i = 0; values && i < doc.point_count && out.error() == 0; ++i) {
+    text.clear();
+    AppendRounded(text, ProfilePosition(doc.range_header, i), kAngleDecimals);
+    text += ' ';
+    AppendFloat(text, values[i]);
+    if (with_uncertainty) {
+      text += ' ';
+      AppendFloat(text, static_cast<float>(CountUncertainty(values[i])));
+    }
+    text += "\r\n";
+    out.Write(text);
+  }
+  return out.error();
+}
+
+}  // namespace
+
+double ProfileStart(const RawRangeHeader& r) {
+  switch (r.scan_type) {
+    case 3: return r.theta_start;
+    case 4: return r.chi_start;
+    case 5: return r.phi_start;
+    default: return r.two_theta_start;
+  }
+}
+
+double ProfilePosition(const RawRangeHeader& r, int32_t i) {
+  return ProfileStart(r) + static_cast<double>(i) * r.step_size;
+}
+
+double CountUncertainty(float value) {
+  const double v = static_cast<double>(value);
+  return v > 1.0 ? std::sqrt(v) : 1.0;
+}
+
+void AppendFloat(std::string& out, float value) {
+  char buf[64];
+  auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  out.append(buf, result.ptr);
+}
+
+void AppendRounded(std::string& out, double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  double rounded = std::round(value * scale) / scale;
+  if (!std::isfinite(rounded)) rounded = value;
+  if (rounded == 0.0) rounded = 0.0;  // no "-0"
+  char buf[400];
+  auto result = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
+  out.append(buf, result.ptr);
+}
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  return text;
+}
+
+int ExportXy(CTalvorDoc& doc, OutputFile& out, ExportContext&) { return ExportColumns(doc, out, false); }
+
+int ExportXye(CTalvorDoc& doc, OutputFile& out, ExportContext&) { return ExportColumns(doc, out, true); }
+
+}  // namespace talvor

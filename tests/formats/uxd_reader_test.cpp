@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/document.h"
+#include "core/export_table.h"
+#include "test_util.h"
+
+namespace talvor {
+namespace {
+
+class UxdFixture : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& text, const std::string& name = "fixture.uxd") {
+    std::string path = dir_.File(name);
+    test::WriteFile(path, text);
+    return path;
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(UxdFixture, OurOwnExportReadsBack) {
+  CTalvorDoc doc;
+  SetFieldText(doc.file_header.sample_name, "round trip");
+  SetFieldText(doc.file_header.anode_material, "Cu");
+  doc.file_header.alpha1_wavelength = 1.5406;
+  doc.file_header.alpha2_wavelength = 1.54439;
+  doc.file_header.alpha_ratio = 0.5;
+  SetFieldText(doc.file_header.measure_date, "03/04/10");
+  SetFieldText(doc.file_header.measure_time, "20:59:14");
+  doc.range_header.two_theta_start = 12.345678;
+  doc.range_header.theta_start = 6.172839;
+  doc.range_header.step_size = 0.015592;
+  doc.range_header.step_time = 2.5f;
+  std::vector<float> values;
+  for (int i = 0; i < 23; ++i) values.push_back(static_cast<float>(i * 37 % 1000));
+  doc.SetData(values);
+  const std::string path = dir_.File("out.uxd");
+  ASSERT_TRUE(doc.ExportTo(8, path).ok());
+
+  CTalvorDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(path)) << back.last_open().message;
+  EXPECT_EQ(back.last_open().level, Level::Ok) << back.last_open().message;
+  EXPECT_EQ(back.source_format, SourceFormat::UxdText);
+  EXPECT_EQ(back.range_header.two_theta_start, 12.345678);
+  EXPECT_EQ(back.range_header.theta_start, 6.172839);
+  EXPECT_EQ(back.range_header.step_size, 0.015592);
+  EXPECT_EQ(back.range_header.step_time, 2.5f);
+  EXPECT_EQ(back.intensities, values);
+  EXPECT_EQ(FieldText(back.file_header.sample_name), "round trip");
+  EXPECT_EQ(FieldText(back.file_header.anode_material), "Cu");
+  EXPECT_EQ(FieldText(back.file_header.measure_date), "03/04/10");
+  EXPECT_EQ(FieldText(back.file_header.measure_time), "20:59:14");
+  EXPECT_EQ(back.file_header.alpha1_wavelength, 1.5406);
+}
+
+const char kTwoRanges[] =
+    "; two ranges\r\n"
+    "_FILEVERSION=2\r\n"
+    "_SAMPLE='two'\r\n"
+    "_WL1=1.540600\r\n"
+    "; (Data for Range number 1)\r\n"
+    "_DRIVE='COUPLED'\r\n"
+    "_STEPTIME=2.000000\r\n"
+    "_STEPSIZE=0.020000\r\n"
+    "_START=10.000000\r\n"
+    "_COUNTS\r\n"
+    "  1 2 3\r\n"
+    "  4\r\n"
+    "; (Data for Range number 2)\r\n"
+    "_DRIVE='PHI'\r\n"
+    "_STEPSIZE=5.000000\r\n"
+    "_START=0.000000\r\n"
+    "_2THETA=34.4\r\n"
+    "_CPS\r\n"
+    "  1.5 2.5\r\n";
+
+TEST_F(UxdFixture, EachDataBlockIsARange) {
+  const std::string path = Write(kTwoRanges);
+  CTalvorDoc first;
+  ASSERT_TRUE(first.OnOpenDocument(path)) << first.last_open().message;
+  EXPECT_EQ(first.file_header.range_count, 2);
+  EXPECT_EQ(FieldText(first.file_header.sample_name), "two");
+  EXPECT_EQ(first.range_header.scan_type, 0);
+  EXPECT_EQ(first.range_header.two_theta_start, 10.0);
+  EXPECT_EQ(first.intensities, (std::vector<float>{1, 2, 3, 4}));
+
+  // The second range keeps the file's keys and the first range's step time.
+  CTalvorDoc second;
+  ASSERT_TRUE(second.OnOpenDocument(path, nullptr, 2)) << second.last_open().message;
+  EXPECT_EQ(FieldText(second.file_header.sample_name), "two");
+  EXPECT_EQ(second.file_header.alpha1_wavelength, 1.5406);
+  EXPECT_EQ(second.range_header.scan_type, 5);
+  EXPECT_EQ(second.range_header.phi_start, 0.0);
+  EXPECT_EQ(second.range_header.two_theta_start, 34.4);
+  EXPECT_EQ(second.range_header.step_size, 5.0);
+  EXPECT_EQ(second.intensities, (std::vector<float>{3, 5}));
+  EXPECT_EQ(second.last_open().level, Level::Warning);
+  EXPECT_NE(second.last_open().message.find("counts per second"), std::string::npos);
+  EXPECT_NE(FieldText(second.file_header.comment).find("Counts = cps x step time"), std::string::npos);
+
+  CTalvorDoc third;
+  EXPECT_FALSE(third.OnOpenDocument(path, nullptr, 3));
+  EXPECT_TRUE(third.last_open().usage_error);
+}
+
+TEST_F(UxdFixture, AnglePairsGiveStartAndStepWhereTheKeysDoNot) {
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Write("_FILEVERSION=1\n_DRIVE='2THETA'\n_2THETACOUNTS\n"
+                                       "  5.00 10\n  5.25 11\n  5.50 12\n")))
+      << doc.last_open().message;
+  EXPECT_EQ(doc.range_header.scan_type, 2);
+  EXPECT_EQ(doc.range_header.two_theta_start, 5.0);
+  EXPECT_EQ(doc.range_header.step_size, 0.25);
+  EXPECT_EQ(doc.intensities, (std::vector<float>{10, 11, 12}));
+}
+
+TEST_F(UxdFixture, CountsPerSecondWithoutStepTimeStayRates) {
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Write("_DRIVE='COUPLED'\n_START=1\n_STEPSIZE=0.1\n_CPS\n 2.5 3.5\n")));
+  EXPECT_EQ(doc.intensities, (std::vector<float>{2.5, 3.5}));
+  EXPECT_NE(doc.last_open().message.find("no step time"), std::string::npos) << doc.last_open().message;
+}
+
+TEST_F(UxdFixture, ProbeWantsTheKeywordStructure) {
+  const char* not_uxd[] = {
+      "_FOO=1\n_COUNTS\n1 2 3\n",                          // neither _FILEVERSION nor _DRIVE
+      "_DRIVE='COUPLED'\nsome text\n_COUNTS\n1 2\n",       // a stray line in the header
+      "_DRIVE='COUPLED'\n_START=1\n",                      // no data block
+      "SampleIdent,7059,/\nDRIVE,COUPLED,/\n_COUNTS\n1\n", // another text format
+  };
+  for (const char* text : not_uxd) {
+    CTalvorDoc doc;
+    doc.OnOpenDocument(Write(text));  // a later, looser text format may still take it
+    EXPECT_NE(doc.source_format, SourceFormat::UxdText) << text;
+  }
+}
+
+TEST_F(UxdFixture, BadDataFailsWithTheLine) {
+  CTalvorDoc doc;
+  EXPECT_FALSE(doc.OnOpenDocument(Write("_DRIVE='COUPLED'\n_COUNTS\n1 2\n3 four\n")));
+  EXPECT_NE(doc.last_open().message.find("line 4: \"four\" is not a number"), std::string::npos)
+      << doc.last_open().message;
+  CTalvorDoc uneven;
+  EXPECT_FALSE(uneven.OnOpenDocument(Write("_DRIVE='2THETA'\n_2THETACOUNTS\n1 5\n2 5\n9 5\n10 5\n")));
+  EXPECT_NE(uneven.last_open().message.find("not evenly spaced"), std::string::npos) << uneven.last_open().message;
+}
+
+// XCH conversions of DIFFRACplus files that are in the sample folder too.
+TEST(UxdReal, MatchesTheRawFileItWasConvertedFrom) {
+  for (const char* name : {"bt86", "pd0102"}) {
+    TALVOR_REQUIRE_SAMPLE(uxd, std::string("uxd/") + name + ".uxd");
+    TALVOR_REQUIRE_SAMPLE(raw, std::string("raw_v3/") + name + ".raw");
+    CTalvorDoc text, binary;
+    ASSERT_TRUE(text.OnOpenDocument(uxd)) << text.last_open().message;
+    ASSERT_TRUE(binary.OnOpenDocument(raw)) << binary.last_open().message;
+    EXPECT_EQ(text.last_open().level, Level::Ok) << name << ": " << text.last_open().message;
+    EXPECT_EQ(text.source_format, SourceFormat::UxdText);
+    EXPECT_EQ(text.intensities, binary.intensities) << name;
+    EXPECT_NEAR(text.range_header.two_theta_start, binary.range_header.two_theta_start, 1e-6) << name;
+    EXPECT_NEAR(text.range_header.step_size, binary.range_header.step_size, 5e-7) << name;
+    EXPECT_EQ(text.range_header.step_time, binary.range_header.step_time) << name;
+    EXPECT_EQ(text.file_header.alpha1_wavelength, 1.5406) << name;
+    EXPECT_EQ(FieldText(text.file_header.sample_name), FieldText(binary.file_header.sample_name)) << name;
+    EXPECT_EQ(FieldText(text.file_header.measure_date), FieldText(binary.file_header.measure_date)) << name;
+  }
+}
+
+TEST(UxdReal, PoleFigureRangesAreCountsFromRates) {
+  struct Case {
+    const char* file;
+    int32_t ranges;
+    int32_t points;
+    float first;
+  } cases[] = {
+      {"uxd/polefig68.uxd", 68, 72, 2436.0f},
+      {"uxd/zncuti002.uxd", 16, 72, static_cast<float>(351.67 * 11.9998)},
+  };
+  for (const Case& k : cases) {
+    TALVOR_REQUIRE_SAMPLE(path, k.file);
+    CTalvorDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 2)) << k.file << ": " << doc.last_open().message;
+    EXPECT_EQ(doc.file_header.range_count, k.ranges) << k.file;
+    EXPECT_EQ(doc.range_header.scan_type, 5) << k.file;
+    EXPECT_EQ(doc.range_header.step_size, 5.0) << k.file;
+    EXPECT_EQ(doc.point_count, k.points) << k.file;
+    CTalvorDoc first;
+    ASSERT_TRUE(first.OnOpenDocument(path)) << k.file;
+    EXPECT_FLOAT_EQ(first.intensities[0], k.first) << k.file;
+  }
+}
+
+}  // namespace
+}  // namespace talvor

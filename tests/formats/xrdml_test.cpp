@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/document.h"
+#include "test_util.h"
+
+#ifdef TALVOR_HAVE_PUGIXML
+#include <pugixml.hpp>
+
+namespace talvor {
+namespace {
+
+// A small XRDML document; data_points goes inside <dataPoints>.
+std::string Xrdml(const std::string& data_points, const std::string& scan_axis = "Gonio",
+                  const std::string& extra_scan = "") {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<xrdMeasurements xmlns="http://www.xrdml.com/XRDMeasurement/1.5" status="Completed">
+  <sample type="To be analyzed"><id>S-17</id><name>ignored</name></sample>
+  <xrdMeasurement measurementType="Scan" status="Completed">
+    <comment><entry>first note</entry><entry/><entry>second note</entry></comment>
+    <usedWavelength intended="K-Alpha 1">
+      <kAlpha1 unit="Angstrom">1.5405980</kAlpha1>
+      <kAlpha2 unit="Angstrom">1.5444260</kAlpha2>
+      <kBeta unit="Angstrom">1.3922500</kBeta>
+      <ratioKAlpha2KAlpha1>0.5000</ratioKAlpha2KAlpha1>
+    </usedWavelength>
+    <incidentBeamPath>
+      <radius unit="mm">240.00</radius>
+      <xRayTube id="1" name="tube"><tension unit="kV">45</tension><current unit="mA">40</current>
+        <anodeMaterial>Co</anodeMaterial></xRayTube>
+    </incidentBeamPath>
+    <scan appendNumber="0" mode="Continuous" scanAxis=")" +
+         scan_axis + R"(" status="Completed">
+      <header><startTimeStamp>2016-11-03T11:08:45+01:00</startTimeStamp><author><name>machine</name></author></header>
+      <dataPoints>)" +
+         data_points + R"(</dataPoints>
+    </scan>)" + extra_scan +
+         R"(
+  </xrdMeasurement>
+</xrdMeasurements>
+)";
+}
+
+const char kStartEnd[] = R"(
+  <positions axis="2Theta" unit="deg"><startPosition>20.00</startPosition><endPosition>20.06</endPosition></positions>
+  <positions axis="Omega" unit="deg"><startPosition>10.00</startPosition><endPosition>10.03</endPosition></positions>
+  <positions axis="Phi" unit="deg"><commonPosition>12.5</commonPosition></positions>
+  <commonCountingTime unit="seconds">2.000</commonCountingTime>)";
+
+class XrdmlFixture : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& text) {
+    std::string path = dir_.File("fixture.xrdml");
+    test::WriteFile(path, text);
+    return path;
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(XrdmlFixture, ReadsScanWavelengthsTubeAndSample) {
+  CTalvorDoc doc;
+  std::string points = std::string(kStartEnd) + R"(<intensities unit="counts">5 6 7 8</intensities>)";
+  ASSERT_TRUE(doc.OnOpenDocument(Write(Xrdml(points)))) << doc.last_open().message;
+  EXPECT_EQ(doc.source_format, SourceFormat::Xrdml);
+  const RawFileHeader& h = doc.file_header;
+  EXPECT_EQ(FieldText(h.sample_name), "S-17");
+  EXPECT_EQ(FieldText(h.comment).substr(0, 24), "first note; second note.");
+  EXPECT_EQ(FieldText(h.measure_date), "11/03/16");
+  EXPECT_EQ(FieldText(h.measure_time), "11:08:45");
+  EXPECT_EQ(FieldText(h.user), "machine");
+  EXPECT_EQ(FieldText(h.anode_material), "Co");
+  EXPECT_EQ(h.alpha1_wavelength, 1.540598);
+  EXPECT_EQ(h.alpha2_wavelength, 1.544426);
+  EXPECT_EQ(h.beta_wavelength, 1.39225);
+  EXPECT_NEAR(h.alpha_average, (2 * 1.540598 + 1.544426) / 3, 1e-12);
+  EXPECT_EQ(h.goniometer_radius, 240.0f);
+  const RawRangeHeader& r = doc.range_header;
+  EXPECT_EQ(r.scan_type, 0);
+  EXPECT_EQ(r.scan_mode, 1);
+  EXPECT_EQ(r.step_count, 4);
+  EXPECT_EQ(r.two_theta_start, 20.0);
+  EXPECT_NEAR(r.step_size, 0.02, 1e-12);
+  EXPECT_EQ(r.theta_start, 10.0);
+  EXPECT_EQ(r.phi_start, 12.5);
+  EXPECT_EQ(r.step_time, 2.0f);
+  EXPECT_EQ(r.generator_voltage, 45);
+  EXPECT_EQ(r.generator_current, 40);
+  EXPECT_EQ(r.selected_wavelength, 1.540598);
+  EXPECT_EQ(doc.intensities, (std::vector<float>{5, 6, 7, 8}));
+}
+
+TEST_F(XrdmlFixture, CountsAndListedPositionsAreReadLikeIntensities) {
+  CTalvorDoc doc;
+  std::string points = R"(
+    <positions axis="2Theta" unit="deg"><listPositions>30.0000 30.0500 30.1000</listPositions></positions>
+    <commonCountingTime unit="seconds">1.0</commonCountingTime>
+    <counts unit="counts">11 12 13</counts>)";
+  ASSERT_TRUE(doc.OnOpenDocument(Write(Xrdml(points, "2Theta")))) << doc.last_open().message;
+  EXPECT_EQ(doc.range_header.scan_type, 2);
+  EXPECT_EQ(doc.range_header.two_theta_start, 30.0);
+  EXPECT_NEAR(doc.range_header.step_size, 0.05, 1e-12);
+  EXPECT_EQ(doc.intensities, (std::vector<float>{11, 12, 13}));
+}
+
+TEST_F(XrdmlFixture, CountsPerSecondBecomeCountsWithAWarning) {
+  CTalvorDoc doc;
+  std::string points = std::string(kStartEnd) + R"(<intensities unit="cps">1.5 2 2.5 3</intensities>)";
+  ASSERT_TRUE(doc.OnOpenDocument(Write(Xrdml(points)))) << doc.last_open().message;
+  EXPECT_EQ(doc.last_open().level, Level::Warning);
+  EXPECT_EQ(doc.intensities, (std::vector<float>{3, 4, 5, 6}));
+}
+
+TEST_F(XrdmlFixture, EachScanIsARange) {
+  std::string second = R"(
+    <scan appendNumber="1" mode="Continuous" scanAxis="Omega" status="Aborted">
+      <header><startTimeStamp>2016-11-04T09:00:00+01:00</startTimeStamp></header>
+      <dataPoints>
+        <positions axis="Omega" unit="deg"><startPosition>1.0</startPosition><endPosition>2.0</endPosition></positions>
+        <intensities unit="counts">1 2 3</intensities>
+      </dataPoints>
+    </scan>)";
+  std::string path = Write(Xrdml(std::string(kStartEnd) + "<intensities>5 6 7 8</intensities>", "Gonio", second));
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 2)) << doc.last_open().message;
+  EXPECT_EQ(doc.file_header.range_count, 2);
+  EXPECT_EQ(doc.file_header.measurement_status, 3);
+  EXPECT_EQ(FieldText(doc.file_header.measure_date), "11/04/16");
+  EXPECT_EQ(doc.range_header.scan_type, 3);
+  EXPECT_EQ(doc.range_header.theta_start, 1.0);
+  EXPECT_EQ(doc.range_header.step_size, 0.5);
+  EXPECT_EQ(doc.intensities, (std::vector<float>{1, 2, 3}));
+  CTalvorDoc third;
+  EXPECT_FALSE(third.OnOpenDocument(path, nullptr, 3));
+  EXPECT_TRUE(third.last_open().usage_error);
+}
+
+const char kBillionLaughs[] = R"(<?xml version="1.0"?>
+<!DOCTYPE xrdMeasurements [
+ <!ENTITY lol "lol">
+ <!ENTITY lol1 "&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;">
+ <!ENTITY lol2 "&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;">
+ <!ENTITY lol3 "&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;">
+ <!ENTITY lol4 "&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;">
+ <!ENTITY lol5 "&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;">
+ <!ENTITY lol6 "&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;">
+ <!ENTITY lol7 "&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;">
+ <!ENTITY lol8 "&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;">
+ <!ENTITY lol9 "&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;">
+]>
+<xrdMeasurements><sample><id>&lol9;</id></sample></xrdMeasurements>
+)";
+
+// The parser itself leaves entities it does not know as written: the
+// reader relies on that, so it is pinned here.
+TEST(XrdmlParser, DoesNotExpandDeclaredEntities) {
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(kBillionLaughs, pugi::parse_default | pugi::parse_doctype));
+  EXPECT_STREQ(doc.document_element().child("sample").child_value("id"), "&lol9;");
+}
+
+TEST_F(XrdmlFixture, RefusesBadDocuments) {
+  std::string uneven = R"(
+    <positions axis="2Theta" unit="deg"><listPositions>30.0 30.05 30.2</listPositions></positions>
+    <intensities>1 2 3</intensities>)";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"billion laughs", kBillionLaughs, "declares entities"},
+      {"unclosed element", Xrdml(std::string(kStartEnd) + "<intensities>1 2 3 4"), "malformed XML"},
+      {"uneven positions", Xrdml(uneven, "2Theta"), "not evenly spaced"},
+      {"no intensities", Xrdml(kStartEnd), "neither intensities nor counts"},
+      {"not a number", Xrdml(std::string(kStartEnd) + "<intensities>1 2 x 4</intensities>"), "\"x\""},
+      {"no scanned positions", Xrdml("<intensities>1 2</intensities>"), "no positions"},
+      {"no scan", "<xrdMeasurements><xrdMeasurement/></xrdMeasurements>", "no scan"},
+  };
+  for (const Case& k : cases) {
+    CTalvorDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(Write(k.text))) << k.name;
+    EXPECT_EQ(doc.source_format, SourceFormat::Xrdml) << k.name;
+    EXPECT_NE(doc.last_open().message.find(k.reason), std::string::npos)
+        << k.name << ": " << doc.last_open().message;
+  }
+}
+
+// A document beyond the loading bound is refused before it is read; the
+// file is sparse, so the test writes almost nothing.
+TEST_F(XrdmlFixture, RefusesAnOversizedDocument) {
+  std::string path = Write("<xrdMeasurements>\n");
+  std::filesystem::resize_file(path, 40ull * 1024 * 1024);
+  CTalvorDoc doc;
+  EXPECT_FALSE(doc.OnOpenDocument(path));
+  EXPECT_NE(doc.last_open().message.find("more than the"), std::string::npos) << doc.last_open().message;
+}
+
+TEST_F(XrdmlFixture, OnlyTheXrdmlRootIsClaimed) {
+  // Other XML is left to the formats tried after this one.
+  CTalvorDoc doc;
+  doc.OnOpenDocument(Write("<?xml version=\"1.0\"?>\n<other><xrdMeasurements/></other>\n"));
+  EXPECT_NE(doc.source_format, SourceFormat::Xrdml);
+  std::string commented = "\xEF\xBB\xBF<!-- made by hand -->\n<?pi x?>\n" +
+                          Xrdml(std::string(kStartEnd) + "<intensities>1 2 3 4</intensities>").substr(39);
+  CTalvorDoc again;
+  EXPECT_TRUE(again.OnOpenDocument(Write(commented))) << again.last_open().message;
+  EXPECT_EQ(again.source_format, SourceFormat::Xrdml);
+}
+
+struct RealXrdml {
+  const char* file;
+  int32_t count;
+  double start;
+  double step;
+  std::vector<float> first;
+};
+
+TEST(XrdmlReal, DecodesScanAndData) {
+  const RealXrdml cases[] = {
+      {"xrdml/empyrean.xrdml", 196, 30.05, 0.06, {8, 11, 6, 10}},
+      {"xrdml/xpert7059.xrdml", 1428, 5.02626056, 0.05252112726, {3383, 3406, 3171}},
+      {"xrdml/la2o3.xrdml", 3046, 10.02343028, 0.02626056501, {3819, 3775, 3890}},
+      {"xrdml/xrd918.xrdml", 5027, 4.00656514, 0.01313028, {1305, 1310, 1345}},
+  };
+  for (const RealXrdml& k : cases) {
+    TALVOR_REQUIRE_SAMPLE(path, k.file);
+    CTalvorDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path)) << k.file << ": " << doc.last_open().message;
+    EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
+    EXPECT_EQ(doc.file_header.alpha1_wavelength, 1.540598) << k.file;
+    EXPECT_EQ(FieldText(doc.file_header.anode_material), "Cu") << k.file;
+    EXPECT_EQ(doc.point_count, k.count) << k.file;
+    EXPECT_NEAR(doc.range_header.two_theta_start, k.start, 1e-9) << k.file;
+    EXPECT_NEAR(doc.range_header.step_size, k.step, 1e-4) << k.file;
+    for (std::size_t i = 0; i < k.first.size(); ++i) EXPECT_EQ(doc.intensities[i], k.first[i]) << k.file;
+  }
+}
+
+// The same measurements exported by the instrument software as two columns.
+TEST(XrdmlReal, MatchesTheCompanionXyFiles) {
+  for (const char* name : {"xpert7059", "la2o3"}) {
+    TALVOR_REQUIRE_SAMPLE(xrdml, std::string("xrdml/") + name + ".xrdml");
+    TALVOR_REQUIRE_SAMPLE(xy, std::string("xy/") + name + ".xy");
+    CTalvorDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(xrdml)) << doc.last_open().message;
+    std::istringstream in(test::ReadFile(xy));
+    std::vector<double> x, y;
+    double a, b;
+    while (in >> a >> b) {
+      x.push_back(a);
+      y.push_back(b);
+    }
+    ASSERT_EQ(static_cast<int32_t>(y.size()), doc.point_count) << name;
+    const RawRangeHeader& r = doc.range_header;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+      ASSERT_EQ(doc.intensities[i], y[i]) << name << " point " << i;
+      ASSERT_NEAR(r.two_theta_start + r.step_size * static_cast<double>(i), x[i], 2e-9) << name << " point " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talvor
+
+#endif  // TALVOR_HAVE_PUGIXML
