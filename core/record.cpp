@@ -62,7 +62,7 @@ std::string_view FieldText(const char* field, std::size_t width) {
 
 void SetFieldText(char* field, std::size_t width, std::string_view text) {
   std::memset(field, 0, width);
-  std::memcpy(field, text.data(), text.size() < width ? text.size() : width);
+  if (!text.empty()) std::memcpy(field, text.data(), text.size() < width ? text.size() : width);
 }
 
 }  // namespace talvor

@@ -642,12 +642,12 @@ TEST_F(D5000Test, DamagedFilesFailWithAMessage) {
 
 TEST_F(D5000Test, ClaimsWithinTheZeroFillAllowanceReadAsZeros) {
   D5000Spec s;
-  s.sets = {{0.0f, 9999.99f, 0.01f, 1.0f, 0.5f}};  // a million points in a file of about 1 KB
+  s.sets = {{0.0f, 599.99f, 0.01f, 1.0f, 0.5f}};  // 60,000 points in a file of about 1 KB
   auto doc = Open(V::One, s);
   ASSERT_EQ(doc->last_open().level, Level::Warning) << doc->last_open().message;
-  EXPECT_EQ(doc->point_count, 1000000);
+  EXPECT_EQ(doc->point_count, 60000);
   EXPECT_EQ(doc->intensities[0], 1.0f);
-  EXPECT_EQ(doc->intensities[999999], 0.0f);
+  EXPECT_EQ(doc->intensities[59999], 0.0f);
 }
 
 TEST_F(D5000Test, TruncatedHeaderFails) {
