@@ -49,7 +49,9 @@ std::vector<BatchTarget> PlanBatchTargets(const std::string& directory, const st
       t.conflict = "not converted: the output " + t.path + " would replace one of this run's source files";
     } else if (report_collisions && !t.path.empty()) {
       auto [it, inserted] = first_user.emplace(NormalPath(t.path), i);
-      if (!inserted)
+      if (!inserted && NormalPath(files[it->second]) == NormalPath(files[i]))
+        t.conflict = "not converted again: the file is listed more than once";
+      else if (!inserted)
         t.conflict = "not converted: the output " + t.path + " is also the output of " + files[it->second] +
                      " (same name); that output is kept";
     }
