@@ -233,3 +233,27 @@ TEST_F(BatchRunTest, RealSampleConvertsInABatch) {
 
 }  // namespace
 }  // namespace talvor
+
+namespace talvor {
+namespace {
+
+TEST(BatchSummary, ListsSkippedAndFailedFilesWithReasonsAndWarningsApart) {
+  BatchReport report;
+  report.converted = 1200;
+  report.problems = {{BatchProblem::Kind::Skipped, "/in/x.raw", "unknown file format"},
+                     {BatchProblem::Kind::Warning, "/in/short.raw", "file ends after 10 of 20 points"},
+                     {BatchProblem::Kind::Failed, "/in/y.raw", "cannot write: No space left on device"}};
+  EXPECT_EQ(BatchSummaryText(report),
+            "1,200 files were converted; 2 files were not converted:\n"
+            "\n/in/x.raw\n    unknown file format"
+            "\n/in/y.raw\n    cannot write: No space left on device"
+            "\n\nConverted with warnings:"
+            "\n/in/short.raw\n    file ends after 10 of 20 points");
+  // Warnings alone make no summary: those files converted.
+  report.problems.erase(report.problems.begin());
+  report.problems.pop_back();
+  EXPECT_EQ(BatchSummaryText(report), "");
+}
+
+}  // namespace
+}  // namespace talvor

@@ -84,7 +84,7 @@ void FolderPickerTest::typingCompletesTheOnlyMatchingFolder() {
   picker.show();
   auto* field = picker.findChild<QLineEdit*>("folderField");
   field->setFocus();
-  QCOMPARE(field->text(), tmp.path());
+  QCOMPARE(field->text(), tmp.path() + "/");  // the folder shown, ending in a separator
   field->setText(tmp.path() + "/");
   field->setCursorPosition(static_cast<int>(field->text().size()));
   QTest::keyClicks(field, "Sp");

@@ -1,5 +1,6 @@
 #include "ui/batch/batch_run.h"
 
+#include "core/cformat.h"
 #include "core/document.h"
 #include "core/user_port.h"
 #include "ui/batch/batch_targets.h"
@@ -73,8 +74,8 @@ std::string BatchSummaryText(const BatchReport& report) {
   std::size_t not_converted = 0;
   for (const BatchProblem& p : report.problems)
     if (p.kind != BatchProblem::Kind::Warning) ++not_converted;
-  text = std::to_string(report.converted) + (report.converted == 1 ? " file was" : " files were") +
-         " converted; " + std::to_string(not_converted) + (not_converted == 1 ? " file was" : " files were") +
+  text = GroupDigits(report.converted) + (report.converted == 1 ? " file was" : " files were") + " converted; " +
+         GroupDigits(static_cast<int64_t>(not_converted)) + (not_converted == 1 ? " file was" : " files were") +
          " not converted:\n";
   for (const BatchProblem& p : report.problems) {
     if (p.kind == BatchProblem::Kind::Warning) continue;

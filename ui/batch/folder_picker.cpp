@@ -124,10 +124,12 @@ CFolderPicker::CFolderPicker(const QString& initial_folder, QWidget* parent, Use
   connect(filter_, qOverload<int>(&QComboBox::currentIndexChanged), this, &CFolderPicker::ApplyFilter);
   ApplyFilter(0);
 
+  // The field starts with the initial folder's text; showing the first
+  // folder then rewrites it, as every change of folder does.
+  field_->setText(initial_folder);
   QString start = initial_folder;
   if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::homePath();
   ShowFolder(start);
-  if (!initial_folder.isEmpty()) field_->setText(initial_folder);
   resize(520, 380);
 }
 
