@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,10 @@ class ProgressLine {
   explicit ProgressLine(std::size_t total) : total_(total), on_(::isatty(STDERR_FILENO) == 1) {}
   void Show(std::size_t done) {
     if (!on_ || done == shown_) return;
+    // A terminal redrawn a few times a second is enough to read.
+    const auto now = std::chrono::steady_clock::now();
+    if (visible_ && done != total_ && now - drawn_ < std::chrono::milliseconds(100)) return;
+    drawn_ = now;
     shown_ = done;
     std::fprintf(stderr, "\rconverting %zu/%zu", done, total_);
     std::fflush(stderr);
@@ -116,6 +121,7 @@ class ProgressLine {
   bool on_;
   bool visible_ = false;
   std::size_t shown_ = static_cast<std::size_t>(-1);
+  std::chrono::steady_clock::time_point drawn_;
 };
 
 // Converts files into a folder, jobs at a time, each with its own document.

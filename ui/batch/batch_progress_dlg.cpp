@@ -75,6 +75,11 @@ bool BatchProgressDlg::Create(QWidget* owner) {
   ShowBarPosition();
   setWindowTitle(caption_);
   setModal(false);
+  if (owner_) {
+    adjustSize();
+    const QRect over = owner_->frameGeometry();
+    move(over.center() - QPoint(width() / 2, height() / 2));
+  }
   show();
   if (!isVisible()) {
     Destroy();
