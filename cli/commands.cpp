@@ -1,33 +1,67 @@
 #include "cli/commands.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/codec_table.h"
 #include "core/document.h"
 #include "core/export_table.h"
+#include "ui/batch/batch_targets.h"
 #include "ui/view/listing.h"
 
 namespace talvor::cli {
 namespace {
 
-void Error(const std::string& file, const std::string& reason) {
-  std::fprintf(stderr, "talvor-cli: %s: %s\n", file.c_str(), reason.c_str());
-}
-
 void UsageError(const std::string& reason) {
   std::fprintf(stderr, "talvor-cli: %s\n", reason.c_str());
 }
 
+// What converting one file has to say, kept in the order it was said, so
+// that files converted side by side print exactly as they would one by one.
+struct FileReport {
+  std::vector<std::pair<FILE*, std::string>> lines;
+  int status = kExitOk;
+
+  void Error(const std::string& file, const std::string& reason) {
+    lines.emplace_back(stderr, "talvor-cli: " + file + ": " + reason + "\n");
+  }
+  void Print() const {
+    FILE* last = nullptr;
+    for (const auto& [stream, text] : lines) {
+      if (last && last != stream) std::fflush(last);
+      std::fputs(text.c_str(), stream);
+      last = stream;
+    }
+    if (last) std::fflush(last);
+  }
+};
+
 // Opens file into doc; reports problems. Returns an exit status.
-int OpenOrReport(CTalvorDoc& doc, const std::string& file, int range) {
+int OpenOrReport(CTalvorDoc& doc, const std::string& file, int range, FileReport& report) {
   if (!doc.OnOpenDocument(file, nullptr, range)) {
-    Error(file, doc.last_open().message);
+    report.Error(file, doc.last_open().message);
     return doc.last_open().usage_error ? kExitUsage : kExitFailed;
   }
-  if (doc.last_open().level == Level::Warning) Error(file, "warning: " + doc.last_open().message);
+  if (doc.last_open().level == Level::Warning) report.Error(file, "warning: " + doc.last_open().message);
   return kExitOk;
+}
+
+int OpenOrReport(CTalvorDoc& doc, const std::string& file, int range) {
+  FileReport report;
+  int status = OpenOrReport(doc, file, range, report);
+  report.Print();
+  return status;
 }
 
 const ExportFormat* FormatFromOption(const std::string& text) {
@@ -37,18 +71,116 @@ const ExportFormat* FormatFromOption(const std::string& text) {
   return FindExportFormatByName(text);
 }
 
-int ConvertOne(const std::string& file, const ExportFormat& format, const std::string& target, int range) {
+FileReport ConvertToReport(const std::string& file, const ExportFormat& format, const std::string& target,
+                           int range) {
+  FileReport report;
   CTalvorDoc doc;
-  int status = OpenOrReport(doc, file, range);
-  if (status != kExitOk) return status;
+  report.status = OpenOrReport(doc, file, range, report);
+  if (report.status != kExitOk) return report;
   std::string console;
   Outcome written = doc.ExportTo(format.index, target, nullptr, &console);
-  if (!console.empty()) std::fputs(console.c_str(), stdout);
+  if (!console.empty()) report.lines.emplace_back(stdout, console);
   if (!written.ok()) {
-    Error(target, written.message);
-    return kExitFailed;
+    report.Error(target, written.message);
+    report.status = kExitFailed;
   }
-  return kExitOk;
+  return report;
+}
+
+int ConvertOne(const std::string& file, const ExportFormat& format, const std::string& target, int range) {
+  FileReport report = ConvertToReport(file, format, target, range);
+  report.Print();
+  return report.status;
+}
+
+// "converting 12/1000" on a terminal; nothing elsewhere.
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::size_t total) : total_(total), on_(::isatty(STDERR_FILENO) == 1) {}
+  void Show(std::size_t done) {
+    if (!on_ || done == shown_) return;
+    // A terminal redrawn a few times a second is enough to read.
+    const auto now = std::chrono::steady_clock::now();
+    if (visible_ && done != total_ && now - drawn_ < std::chrono::milliseconds(100)) return;
+    drawn_ = now;
+    shown_ = done;
+    std::fprintf(stderr, "\rconverting %zu/%zu", done, total_);
+    std::fflush(stderr);
+    visible_ = true;
+  }
+  void Clear() {
+    if (!on_ || !visible_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    visible_ = false;
+    shown_ = static_cast<std::size_t>(-1);
+  }
+
+ private:
+  std::size_t total_;
+  bool on_;
+  bool visible_ = false;
+  std::size_t shown_ = static_cast<std::size_t>(-1);
+  std::chrono::steady_clock::time_point drawn_;
+};
+
+// Converts files into a folder, jobs at a time, each with its own document.
+// Reports are printed in the order of the files as they become available.
+int ConvertIntoFolder(const std::vector<std::string>& files, const ExportFormat& format, const std::string& out_dir,
+                      int range, int jobs) {
+  const std::vector<BatchTarget> targets = PlanBatchTargets(out_dir, files, format.index, true);
+  const std::size_t count = files.size();
+  std::vector<FileReport> reports(count);
+  std::vector<char> done(count, 0);
+  std::size_t finished = 0;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::atomic<std::size_t> next{0};
+
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+      FileReport report;
+      if (!targets[i].conflict.empty()) {
+        report.Error(files[i], targets[i].conflict);
+        report.status = kExitFailed;
+      } else {
+        report = ConvertToReport(files[i], format, targets[i].path, range);
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      reports[i] = std::move(report);
+      done[i] = 1;
+      ++finished;
+      changed.notify_all();
+    }
+  };
+  unsigned workers = jobs > 0 ? static_cast<unsigned>(jobs) : std::max(1u, std::thread::hardware_concurrency());
+  workers = static_cast<unsigned>(std::min<std::size_t>(workers, std::max<std::size_t>(count, 1)));
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work);
+
+  ProgressLine progress(count);
+  int worst = kExitOk;
+  for (std::size_t i = 0; i < count; ++i) {
+    FileReport report;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      while (!done[i]) {
+        progress.Show(finished);
+        changed.wait(lock);
+      }
+      report = std::move(reports[i]);
+    }
+    if (!report.lines.empty()) {
+      progress.Clear();
+      report.Print();
+    }
+    worst = std::max(worst, report.status);
+    std::lock_guard<std::mutex> lock(mutex);
+    progress.Show(finished);
+  }
+  for (std::thread& t : threads) t.join();
+  progress.Clear();
+  return worst;
 }
 
 }  // namespace
@@ -93,12 +225,7 @@ int RunConvert(const ConvertOptions& options) {
                                       : "unknown export format '" + options.format + "' (see 'formats')");
     return kExitUsage;
   }
-  int worst = kExitOk;
-  for (const std::string& file : options.files) {
-    int status = ConvertOne(file, *format, BatchOutputPath(options.out_dir, file, format->index), options.range);
-    if (status > worst) worst = status;
-  }
-  return worst;
+  return ConvertIntoFolder(options.files, *format, options.out_dir, options.range, options.jobs);
 }
 
 int RunFormats() {

@@ -1,12 +1,19 @@
-#include <QMessageBox>
+#include "ui/batch/batch_entry.h"
+
+#include <QDialog>
 #include <QWidget>
 
-#include "ui/batch/batch_entry.h"
+#include "ui/batch/batch_message_port.h"
+#include "ui/batch/batch_wizard.h"
 
 namespace talvor {
 
 void RunBatchWizard(QWidget* main_window) {
-  QMessageBox::information(main_window, "Batch Wizard", "The batch wizard is not available in this version yet.");
+  BatchWizardPropSheet sheet(main_window);
+  if (sheet.exec() != QDialog::Accepted) return;
+  // The wizard has closed; the run follows with its own window.
+  BatchMessageBoxPort port(nullptr);
+  sheet.FinishStep(main_window, &port);
 }
 
 }  // namespace talvor

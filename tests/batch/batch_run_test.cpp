@@ -1,0 +1,259 @@
+#include "ui/batch/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch/batch_fixtures.h"
+#include "core/document.h"
+#include "core/user_port.h"
+#include "test_util.h"
+
+namespace talvor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+TEST(BatchPercent, ThreeFilesShowShareStartedCountingCurrent) {
+  EXPECT_EQ(BatchPercent(1, 0, 3), 33);
+  EXPECT_EQ(BatchPercent(2, 0, 3), 66);
+  EXPECT_EQ(BatchPercent(3, 0, 3), 100);
+  EXPECT_EQ(BatchPercentText(33), "33%");
+  EXPECT_EQ(BatchPercentText(100), "100%");
+}
+
+TEST(BatchPercent, WrapsPastTheEndButHundredStays) {
+  struct Case {
+    int64_t position, lower, upper;
+    int percent;
+  } cases[] = {
+      {100, 0, 100, 100},  // exactly the end
+      {150, 0, 100, 50},   // past the end: 150 % wraps to 50
+      {200, 0, 100, 0},    // 200 % wraps to 0, not 100
+      {10, 0, 10, 100},    // one step per file, last file
+      {15, 10, 20, 50},    // a range that does not start at 0
+      {0, 0, 0, 0},        // empty range: no division by zero
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BatchPercent(c.position, c.lower, c.upper), c.percent)
+        << c.position << " in " << c.lower << ".." << c.upper;
+}
+
+TEST(BatchPercent, LongListsStayExact) {
+  // Past the 16-bit range and past what 32-bit arithmetic can multiply by 100.
+  EXPECT_EQ(BatchPercent(70000, 0, 100000), 70);
+  EXPECT_EQ(BatchPercent(65536, 0, 65537), 99);
+  EXPECT_EQ(BatchPercent(30000000, 0, 40000000), 75);
+  EXPECT_EQ(BatchPercent(40000000, 0, 40000000), 100);
+}
+
+// Records what the run does to its window.
+class RecordingProgress : public BatchProgress {
+ public:
+  void SetTitle(const std::string& t) override { title = t; }
+  void SetStatusText(const std::string& t) override { statuses.push_back(t); }
+  void SetRange(int64_t lo, int64_t hi) override { lower = lo, upper = hi; }
+  void SetStep(int64_t s) override { step = s; }
+  int64_t StepIt() override {
+    int64_t previous = position;
+    position += step;
+    percents.push_back(BatchPercentText(BatchPercent(position, lower, upper)));
+    return previous;
+  }
+  bool TakeCancelRequest() override {
+    bool requested = cancel_at == static_cast<int64_t>(statuses.size()) - 1;
+    return requested;
+  }
+  std::string title;
+  std::vector<std::string> statuses, percents;
+  int64_t lower = 0, upper = 100, step = 10, position = 0;
+  int64_t cancel_at = -1;
+};
+
+class ScriptedPort : public UserInterfacePort {
+ public:
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon) override {
+    shown.push_back(caption + ": " + text);
+  }
+  bool AskYesNo(const std::string& text, const std::string&, MessageIcon) override {
+    asked.push_back(text);
+    return answer_yes;
+  }
+  bool answer_yes = true;
+  std::vector<std::string> shown, asked;
+};
+
+class BatchRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(in_dir());
+    fs::create_directories(out_dir());
+  }
+  std::string in_dir() const { return tmp.File("in"); }
+  std::string out_dir() const { return tmp.File("out"); }
+  std::string Source(const std::string& name, int points = 5) {
+    std::string path = in_dir() + "/" + name;
+    EXPECT_TRUE(test::WriteDiffracPlusFixture(path, points));
+    return path;
+  }
+  std::string Junk(const std::string& name) {
+    std::string path = in_dir() + "/" + name;
+    test::WriteFile(path, std::string(64, 'x'));
+    return path;
+  }
+  bool Written(const std::string& stem, const char* ext = ".uxd") const {
+    return fs::exists(out_dir() + "/" + stem + ext);
+  }
+  TempDir tmp;
+};
+
+TEST_F(BatchRunTest, ConvertsEveryFileAndSkipsTheUnrecognisedOneWithItsReason) {
+  std::vector<std::string> files = {Junk("first.raw"), Source("b.raw"), Source("c.raw")};
+  CTalvorDoc doc;
+  RecordingProgress progress;
+  ScriptedPort port;
+  BatchReport report = RunBatchExport(doc, out_dir(), files, 8, &progress, &port);
+
+  EXPECT_EQ(progress.title, kBatchTitle);
+  EXPECT_EQ(progress.lower, 0);
+  EXPECT_EQ(progress.upper, 3);
+  EXPECT_EQ(progress.statuses, files);
+  EXPECT_EQ(progress.percents, (std::vector<std::string>{"33%", "66%", "100%"}));
+  EXPECT_FALSE(Written("first"));
+  EXPECT_TRUE(Written("b"));
+  EXPECT_TRUE(Written("c"));
+  EXPECT_EQ(report.converted, 2);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0].path, files[0]);
+  EXPECT_NE(report.problems[0].reason.find("unknown file format"), std::string::npos);
+  // No per-file box during the run.
+  EXPECT_TRUE(port.shown.empty());
+
+  ShowBatchSummary(report, &port);
+  ASSERT_EQ(port.shown.size(), 1u);
+  EXPECT_NE(port.shown[0].find(files[0]), std::string::npos);
+  EXPECT_NE(port.shown[0].find("unknown file format"), std::string::npos);
+}
+
+TEST_F(BatchRunTest, AFullySuccessfulRunShowsNothing) {
+  std::vector<std::string> files = {Source("a.raw"), Source("b.raw")};
+  CTalvorDoc doc;
+  ScriptedPort port;
+  BatchReport report = RunBatchExport(doc, out_dir(), files, 8, nullptr, &port);
+  ShowBatchSummary(report, &port);
+  EXPECT_EQ(report.converted, 2);
+  EXPECT_TRUE(port.shown.empty());
+  EXPECT_TRUE(Written("a") && Written("b"));
+}
+
+TEST_F(BatchRunTest, CancelAnsweredNoConvertsTheCurrentFileAndGoesOn) {
+  std::vector<std::string> files = {Source("a.raw"), Source("b.raw"), Source("c.raw")};
+  CTalvorDoc doc;
+  RecordingProgress progress;
+  progress.cancel_at = 1;
+  ScriptedPort port;
+  port.answer_yes = false;
+  BatchReport report = RunBatchExport(doc, out_dir(), files, 8, &progress, &port);
+  EXPECT_EQ(port.asked, (std::vector<std::string>{kCancelQuestion}));
+  EXPECT_FALSE(report.cancelled);
+  EXPECT_EQ(report.converted, 3);
+}
+
+TEST_F(BatchRunTest, CancelAnsweredYesAtTheFifthOfTenStopsBeforeIt) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 10; ++i) files.push_back(Source("f" + std::to_string(i) + ".raw"));
+  CTalvorDoc doc;
+  RecordingProgress progress;
+  progress.cancel_at = 4;
+  ScriptedPort port;
+  BatchReport report = RunBatchExport(doc, out_dir(), files, 8, &progress, &port);
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_EQ(report.cancelled_at, 4);
+  EXPECT_EQ(progress.position, 5);
+  EXPECT_EQ(progress.percents.back(), "50%");
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Written("f" + std::to_string(i)), i < 4) << i;
+  // A cancel is the user's own choice: it needs no summary.
+  ShowBatchSummary(report, &port);
+  EXPECT_TRUE(port.shown.empty());
+}
+
+TEST_F(BatchRunTest, NeverWritesOverOneOfItsOwnSources) {
+  // Converting to DIFFRACplus into the folder of another source of the same
+  // name would replace that source before (or after) it is read.
+  fs::create_directories(tmp.File("other"));
+  std::string other = tmp.File("other/x.raw");
+  ASSERT_TRUE(test::WriteDiffracPlusFixture(other, 4, 7.0f));
+  std::string here = Source("x.raw", 9);
+  const std::string before = test::ReadFile(here);
+  CTalvorDoc doc;
+  ScriptedPort port;
+  BatchReport report = RunBatchExport(doc, in_dir(), {other, here}, 3, nullptr, &port);
+  EXPECT_EQ(test::ReadFile(here), before);
+  EXPECT_EQ(report.converted, 0);
+  ASSERT_EQ(report.problems.size(), 2u);
+  EXPECT_NE(report.problems[0].reason.find("source"), std::string::npos);
+  ShowBatchSummary(report, &port);
+  EXPECT_EQ(port.shown.size(), 1u);
+}
+
+TEST_F(BatchRunTest, FoldersAndMissingPathsAreSkippedWithAReason) {
+  std::vector<std::string> files = {in_dir(), in_dir() + "/gone.raw", Source("a.raw")};
+  CTalvorDoc doc;
+  BatchReport report = RunBatchExport(doc, out_dir(), files, 8, nullptr, nullptr);
+  EXPECT_EQ(report.converted, 1);
+  ASSERT_EQ(report.problems.size(), 2u);
+  EXPECT_NE(report.problems[0].reason.find("folder"), std::string::npos);
+  EXPECT_NE(report.problems[1].reason.find("cannot open"), std::string::npos);
+}
+
+TEST_F(BatchRunTest, TheSamePathTwiceIsConvertedTwiceAndAnEmptyListDoesNothing) {
+  std::string a = Source("a.raw");
+  CTalvorDoc doc;
+  RecordingProgress progress;
+  BatchReport report = RunBatchExport(doc, out_dir(), {a, a}, 8, &progress, nullptr);
+  EXPECT_EQ(report.converted, 2);
+  EXPECT_TRUE(report.problems.empty());
+
+  RecordingProgress idle;
+  BatchReport none = RunBatchExport(doc, out_dir(), {}, 8, &idle, nullptr);
+  EXPECT_EQ(none.converted, 0);
+  EXPECT_TRUE(idle.statuses.empty());
+}
+
+TEST_F(BatchRunTest, RealSampleConvertsInABatch) {
+  TALVOR_REQUIRE_SAMPLE(sample, "raw_v3/bt86.raw");
+  CTalvorDoc doc;
+  BatchReport report = RunBatchExport(doc, out_dir(), {sample}, 8, nullptr, nullptr);
+  EXPECT_EQ(report.converted, 1);
+  EXPECT_TRUE(Written("bt86"));
+}
+
+}  // namespace
+}  // namespace talvor
+
+namespace talvor {
+namespace {
+
+TEST(BatchSummary, ListsSkippedAndFailedFilesWithReasonsAndWarningsApart) {
+  BatchReport report;
+  report.converted = 1200;
+  report.problems = {{BatchProblem::Kind::Skipped, "/in/x.raw", "unknown file format"},
+                     {BatchProblem::Kind::Warning, "/in/short.raw", "file ends after 10 of 20 points"},
+                     {BatchProblem::Kind::Failed, "/in/y.raw", "cannot write: No space left on device"}};
+  EXPECT_EQ(BatchSummaryText(report),
+            "1,200 files were converted; 2 files were not converted:\n"
+            "\n/in/x.raw\n    unknown file format"
+            "\n/in/y.raw\n    cannot write: No space left on device"
+            "\n\nConverted with warnings:"
+            "\n/in/short.raw\n    file ends after 10 of 20 points");
+  // Warnings alone make no summary: those files converted.
+  report.problems.erase(report.problems.begin());
+  report.problems.pop_back();
+  EXPECT_EQ(BatchSummaryText(report), "");
+}
+
+}  // namespace
+}  // namespace talvor

@@ -1,0 +1,169 @@
+// The batch wizard driven offscreen from the file page to Finish over a
+// folder on disk, and the file tree's listing behaviour.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <string>
+#include <vector>
+
+#include "batch/batch_fixtures.h"
+#include "core/document.h"
+#include "core/user_port.h"
+#include "ui/batch/batch_wizard.h"
+#include "ui/batch/drive_folder_tree.h"
+
+using namespace talvor;
+
+namespace {
+
+class RecordingPort : public UserInterfacePort {
+ public:
+  void ShowMessage(const std::string& text, const std::string&, MessageIcon) override { shown.push_back(text); }
+  bool AskYesNo(const std::string&, const std::string&, MessageIcon) override { return true; }
+  std::vector<std::string> shown;
+};
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList ChildTexts(QTreeWidgetItem* item) {
+  QStringList texts;
+  for (int i = 0; i < item->childCount(); ++i) texts << item->child(i)->text(0);
+  return texts;
+}
+
+}  // namespace
+
+class BatchWizardTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void wizardFromFirstPageToFinishConvertsAFolder();
+  void treeListsFoldersFirstAndRereadsOnExpansion();
+
+ private:
+  QTemporaryDir config_;
+};
+
+void BatchWizardTest::initTestCase() {
+  // Keep the test's "Batch"/"Path" out of the user's own settings.
+  QVERIFY(config_.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
+}
+
+void BatchWizardTest::wizardFromFirstPageToFinishConvertsAFolder() {
+  QTemporaryDir tmp;
+  QVERIFY(tmp.isValid());
+  const QString src = tmp.path() + "/src", out = tmp.path() + "/out";
+  QVERIFY(QDir().mkpath(src + "/sub"));
+  QVERIFY(QDir().mkpath(out));
+  QVERIFY(test::WriteDiffracPlusFixture((src + "/b.raw").toStdString(), 7, 1.0f));
+  QVERIFY(test::WriteDiffracPlusFixture((src + "/A.raw").toStdString(), 5, 50.0f));
+  QVERIFY(test::WriteDiffracPlusFixture((src + "/sub/c.raw").toStdString(), 3, 9.0f));
+  QSettings(QStringLiteral("talvor"), QStringLiteral("talvor")).setValue("Batch/Path", src);
+
+  QMainWindow main;
+  main.show();
+  BatchWizardPropSheet wizard(&main);
+  wizard.show();
+  QCOMPARE(wizard.windowTitle(), QString("Batch Wizard"));
+  QCOMPARE(wizard.currentPage(), wizard.file_page());
+
+  // Page 1: the tree opens on the stored folder; Add All takes its subtree.
+  auto* selection = wizard.findChild<QLabel*>("selectionLabel");
+  auto* count = wizard.findChild<QLabel*>("countLabel");
+  auto* list = wizard.findChild<QListWidget*>("fileList");
+  QCOMPARE(selection->text(), src);
+  QCOMPARE(count->text(), QString("0"));
+  QTest::mouseClick(wizard.findChild<QPushButton*>("addAllButton"), Qt::LeftButton);
+  QCOMPARE(count->text(), QString("3"));
+  QStringList entries;
+  for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
+  QCOMPARE(entries, QStringList({src + "/sub/c.raw", src + "/A.raw", src + "/b.raw"}));
+
+  // Next, Back, Next: the list is handed over once, not twice.
+  wizard.next();
+  QCOMPARE(wizard.currentPage(), wizard.action_page());
+  wizard.back();
+  wizard.next();
+  QCOMPARE(wizard.file_page()->handed_over().size(), size_t(3));
+  QCOMPARE(QSettings(QStringLiteral("talvor"), QStringLiteral("talvor")).value("Batch/Path").toString(), src);
+
+  // Page 2: no format clicked yet means DIFFRACplus; choose UXD and the folder.
+  QCOMPARE(wizard.action_page()->format(), 3);
+  wizard.findChild<QLineEdit*>("directoryEdit")->setText(out);
+  wizard.findChild<QRadioButton*>("format8")->click();
+  QCOMPARE(wizard.action_page()->format(), 8);
+  wizard.next();
+  QCOMPARE(wizard.currentPage(), wizard.save_page());
+
+  wizard.button(QWizard::FinishButton)->click();
+  QCOMPARE(wizard.result(), int(QDialog::Accepted));
+  RecordingPort port;
+  wizard.FinishStep(&main, &port);
+
+  QVERIFY(port.shown.empty());  // everything converted: no summary
+  for (const QString& name : {QString("A"), QString("b"), QString("c")}) {
+    const QString source = name == "c" ? src + "/sub/c.raw" : src + "/" + name + ".raw";
+    CTalvorDoc doc;
+    QVERIFY(doc.OnOpenDocument(source.toStdString()));
+    const QString reference = tmp.path() + "/" + name + ".reference.uxd";
+    QVERIFY(doc.ExportTo(8, reference.toStdString()).ok());
+    const QByteArray written = ReadAll(out + "/" + name + ".uxd");
+    QVERIFY2(!written.isEmpty(), qPrintable(name));
+    QCOMPARE(written, ReadAll(reference));
+  }
+}
+
+void BatchWizardTest::treeListsFoldersFirstAndRereadsOnExpansion() {
+  QTemporaryDir tmp;
+  const QString root = tmp.path();
+  QVERIFY(QDir().mkpath(root + "/zeta"));
+  QVERIFY(QDir().mkpath(root + "/Alpha/inner"));
+  QVERIFY(QDir().mkpath(root + "/empty"));
+  QFile(root + "/b.raw").open(QIODevice::WriteOnly);
+  QFile(root + "/A.raw").open(QIODevice::WriteOnly);
+
+  CDriveFolderTree tree;
+  tree.SetVolumeRoots({root});
+  QVERIFY(tree.Initialize());
+  tree.show();
+  QCOMPARE(tree.topLevelItemCount(), 1);
+  QTreeWidgetItem* top = tree.topLevelItem(0);
+  QCOMPARE(tree.GetItemPath(top), root);
+  QCOMPARE(top->childCount(), 1);  // the placeholder
+  top->setExpanded(true);
+  QCOMPARE(ChildTexts(top), QStringList({"Alpha", "empty", "zeta", "A.raw", "b.raw"}));
+  QCOMPARE(top->child(0)->childCount(), 1);  // Alpha has entries: an expand button
+  QCOMPARE(top->child(1)->childCount(), 0);  // empty: none
+
+  // A file created meanwhile shows after collapsing and expanding again.
+  QFile(root + "/c.raw").open(QIODevice::WriteOnly);
+  top->setExpanded(false);
+  top->setExpanded(true);
+  QCOMPARE(ChildTexts(top).last(), QString("c.raw"));
+
+  // SelectPath: a folder is found and selected; a file's path is not.
+  QVERIFY(tree.SelectPath(root + "/Alpha/inner/"));
+  QCOMPARE(tree.GetItemPath(tree.currentItem()), root + "/Alpha/inner");
+  QVERIFY(!tree.SelectPath(root + "/A.raw"));
+  QCOMPARE(tree.GetItemPath(tree.currentItem()), root + "/Alpha/inner");
+  QVERIFY(!tree.SelectPath(root + "/gone"));
+}
+
+QTEST_MAIN(BatchWizardTest)
+#include "batch_wizard_test.moc"

@@ -1,0 +1,206 @@
+#include "ui/batch/batch_wizard.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/export_table.h"
+#include "ui/batch/add_all_walk.h"
+#include "ui/batch/batch_progress_dlg.h"
+#include "ui/batch/drive_folder_tree.h"
+#include "ui/batch/folder_picker.h"
+
+namespace talvor {
+namespace {
+
+QSettings BatchSettings() { return QSettings(QStringLiteral("talvor"), QStringLiteral("talvor")); }
+
+QString SettingsKey() { return QString(kBatchSettingsGroup) + '/' + kBatchSettingsPath; }
+
+}  // namespace
+
+// --- page 1: the files --------------------------------------------------------
+
+BatchFileSelect::BatchFileSelect(QWidget* parent) : QWizardPage(parent) {
+  setObjectName("batchFileSelect");
+  setTitle(QStringLiteral("Choose Files to export"));
+
+  selection_ = new QLabel(this);
+  selection_->setObjectName("selectionLabel");
+  selection_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  tree_ = new CDriveFolderTree(this);
+  auto* add = new QPushButton(QStringLiteral("Add >"), this);
+  add->setObjectName("addButton");
+  auto* add_all = new QPushButton(QStringLiteral("Add All >>"), this);
+  add_all->setObjectName("addAllButton");
+  auto* remove = new QPushButton(QStringLiteral("Remove"), this);
+  remove->setObjectName("removeButton");
+  auto* remove_all = new QPushButton(QStringLiteral("Remove All"), this);
+  remove_all->setObjectName("removeAllButton");
+  list_ = new QListWidget(this);
+  list_->setObjectName("fileList");
+  list_->setSelectionMode(QAbstractItemView::MultiSelection);  // each click toggles one entry
+  count_ = new QLabel(QStringLiteral("0"), this);
+  count_->setObjectName("countLabel");
+  count_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  auto* buttons = new QVBoxLayout;
+  buttons->addStretch(1);
+  for (QPushButton* b : {add, add_all, remove, remove_all}) {
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+  }
+  buttons->addStretch(1);
+  auto* heading = new QHBoxLayout;
+  heading->addWidget(count_);
+  heading->addWidget(new QLabel(QStringLiteral("Files to add for processing"), this), 1);
+  auto* right = new QVBoxLayout;
+  right->addLayout(heading);
+  right->addWidget(list_, 1);
+  auto* body = new QHBoxLayout;
+  body->addWidget(tree_, 2);
+  body->addLayout(buttons);
+  body->addLayout(right, 3);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(selection_);
+  layout->addLayout(body, 1);
+
+  connect(add, &QPushButton::clicked, this, &BatchFileSelect::OnAdd);
+  connect(add_all, &QPushButton::clicked, this, &BatchFileSelect::OnAddAll);
+  connect(remove, &QPushButton::clicked, this, &BatchFileSelect::OnRemove);
+  connect(remove_all, &QPushButton::clicked, this, &BatchFileSelect::OnRemoveAll);
+  connect(tree_, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* item) { selection_->setText(tree_->GetItemPath(item)); });
+
+  const QString path = BatchSettings().value(SettingsKey(), QDir::homePath()).toString();
+  tree_->Initialize();
+  tree_->SelectPath(path);
+}
+
+void BatchFileSelect::RefreshCount() { count_->setText(QString::number(list_->count())); }
+
+void BatchFileSelect::OnAdd() {
+  if (QTreeWidgetItem* item = tree_->currentItem()) list_->addItem(tree_->GetItemPath(item));
+  RefreshCount();
+}
+
+void BatchFileSelect::OnAddAll() {
+  QTreeWidgetItem* selected = tree_->currentItem();
+  if (!selected) return;
+  AddAllSink sink;
+  sink.add = [this](const std::string& path) { list_->addItem(QString::fromStdString(path)); };
+  sink.folder_finished = [this](const std::string& path) { selection_->setText(QString::fromStdString(path)); };
+  sink.level_finished = [this] { RefreshCount(); };
+  AddAllWalk(*tree_, selected, sink);
+  RefreshCount();
+}
+
+void BatchFileSelect::OnRemove() {
+  std::vector<int> rows;
+  for (QListWidgetItem* item : list_->selectedItems()) rows.push_back(list_->row(item));
+  std::sort(rows.begin(), rows.end());
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) delete list_->takeItem(*it);
+  RefreshCount();
+}
+
+void BatchFileSelect::OnRemoveAll() {
+  list_->clear();
+  RefreshCount();
+}
+
+bool BatchFileSelect::validatePage() {
+  handed_over_.clear();
+  for (int i = 0; i < list_->count(); ++i) handed_over_.push_back(list_->item(i)->text().toStdString());
+  BatchSettings().setValue(SettingsKey(), tree_->GetItemPath(tree_->currentItem()));
+  return true;
+}
+
+// --- page 2: folder and format --------------------------------------------------
+
+BatchAction::BatchAction(QWidget* parent) : QWizardPage(parent) {
+  setObjectName("batchAction");
+  setTitle(QStringLiteral("Export to the Following Format"));
+
+  directory_edit_ = new QLineEdit(this);
+  directory_edit_->setObjectName("directoryEdit");
+  auto* browse = new QPushButton(QStringLiteral("Browse"), this);
+  browse->setObjectName("browseButton");
+  browse->setAutoDefault(false);
+  auto* group = new QGroupBox(QStringLiteral("Export to the following format"), this);
+  formats_ = new QButtonGroup(this);
+  auto* grid = new QGridLayout(group);
+  int row = 0;
+  for (const ExportFormat& f : ExportTable()) {
+    if (f.index < 1 || f.index > 9) continue;
+    auto* radio = new QRadioButton(QString::fromUtf8(f.wizard_choice), group);
+    radio->setObjectName(QStringLiteral("format%1").arg(f.index));
+    formats_->addButton(radio, f.index);
+    grid->addWidget(radio, row % 5, row / 5);
+    ++row;
+  }
+  // The page opens with no button checked and DIFFRACplus as the format.
+  connect(formats_, &QButtonGroup::idClicked, this, [this](int id) { format_ = id; });
+  connect(browse, &QPushButton::clicked, this, &BatchAction::OnBrowse);
+
+  auto* folder_row = new QHBoxLayout;
+  folder_row->addWidget(directory_edit_, 1);
+  folder_row->addWidget(browse);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(QStringLiteral("Output files to the following Directory"), this));
+  layout->addLayout(folder_row);
+  layout->addWidget(group);
+  layout->addStretch(1);
+}
+
+void BatchAction::OnBrowse() {
+  CFolderPicker picker;
+  if (picker.exec() == QDialog::Accepted) directory_edit_->setText(picker.Folder());
+  directory_ = directory_edit_->text();
+}
+
+bool BatchAction::validatePage() {
+  directory_ = directory_edit_->text();
+  return true;
+}
+
+void BatchAction::cleanupPage() { directory_ = directory_edit_->text(); }
+
+// --- page 3 -------------------------------------------------------------------
+
+BatchSaveNow::BatchSaveNow(QWidget* parent) : QWizardPage(parent) {
+  setObjectName("batchSaveNow");
+  setTitle(QStringLiteral("Dialog"));
+  setFinalPage(true);
+}
+
+// --- the sheet ----------------------------------------------------------------
+
+BatchWizardPropSheet::BatchWizardPropSheet(QWidget* main_window)
+    : QWizard(main_window),
+      file_page_(new BatchFileSelect),
+      action_page_(new BatchAction),
+      save_page_(new BatchSaveNow) {
+  setObjectName("batchWizard");
+  setWindowTitle(QStringLiteral("Batch Wizard"));
+  setOption(QWizard::NoBackButtonOnStartPage, true);
+  addPage(file_page_);
+  addPage(action_page_);
+  addPage(save_page_);
+}
+
+void BatchWizardPropSheet::FinishStep(QWidget* main_window, UserInterfacePort* port) {
+  RunBatchWithProgress(main_window, action_page_->directory().toStdString(), file_page_->handed_over(),
+                       action_page_->format(), port);
+}
+
+}  // namespace talvor
