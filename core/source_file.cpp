@@ -40,7 +40,7 @@ std::unique_ptr<SourceFile> SourceFile::Open(const std::string& path, int& err) 
 }
 
 SourceFile::SourceFile(int fd, std::string path, int64_t size)
-    : fd_(fd), path_(std::move(path)), size_(size), buf_(kBufferSize) {}
+    : fd_(fd), path_(std::move(path)), size_(size), buf_(std::make_unique_for_overwrite<unsigned char[]>(kBufferSize)) {}
 
 SourceFile::~SourceFile() { ::close(fd_); }
 
@@ -54,7 +54,7 @@ int SourceFile::Fill() {
   buf_start_ = pos_;
   buf_len_ = 0;
   for (;;) {
-    ssize_t n = ::pread(fd_, buf_.data(), buf_.size(), pos_);
+    ssize_t n = ::pread(fd_, buf_.get(), kBufferSize, pos_);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error_ = errno;
@@ -88,12 +88,12 @@ int SourceFile::Read(void* dst, std::size_t n, std::size_t& got) {
     if (in_buffer) {
       std::size_t off = static_cast<std::size_t>(pos_ - buf_start_);
       std::size_t take = std::min(n - got, buf_len_ - off);
-      std::memcpy(out + got, buf_.data() + off, take);
+      std::memcpy(out + got, buf_.get() + off, take);
       got += take;
       pos_ += static_cast<int64_t>(take);
       continue;
     }
-    if (n - got >= buf_.size()) {
+    if (n - got >= kBufferSize) {
       // Large blocks go straight into the caller's memory.
       ssize_t r = ::pread(fd_, out + got, n - got, pos_);
       if (r < 0 && errno == EINTR) continue;

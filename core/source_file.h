@@ -54,7 +54,7 @@ class SourceFile {
   int64_t pos_ = 0;             // logical position
   int64_t buf_start_ = 0;       // file offset of buf_[0]
   std::size_t buf_len_ = 0;     // valid bytes in buf_
-  std::vector<unsigned char> buf_;
+  std::unique_ptr<unsigned char[]> buf_;  // not zeroed
   int error_ = 0;
 };
 
