@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -224,6 +225,11 @@ int RunConvert(const ConvertOptions& options) {
     UsageError(options.format.empty() ? "--out needs --format NAME (see 'formats')"
                                       : "unknown export format '" + options.format + "' (see 'formats')");
     return kExitUsage;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(options.out_dir, ec)) {
+    UsageError(options.out_dir + ": the output folder does not exist");
+    return kExitFailed;
   }
   return ConvertIntoFolder(options.files, *format, options.out_dir, options.range, options.jobs);
 }

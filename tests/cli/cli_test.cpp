@@ -95,3 +95,18 @@ TEST(Cli, WarningsDoNotFailTheRun) {
 
 }  // namespace
 }  // namespace talvor
+
+namespace talvor {
+namespace {
+
+TEST(Cli, MissingOutputFolderIsReportedOnce) {
+  test::TempDir dir;
+  test::WriteDiffracPlus(dir.File("a.raw"), {1});
+  test::WriteDiffracPlus(dir.File("b.raw"), {2});
+  auto r = test::RunCli({"convert", dir.File("a.raw"), dir.File("b.raw"), "--format", "uxd", "--out", dir.File("nope")});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "talvor-cli: " + dir.File("nope") + ": the output folder does not exist\n");
+}
+
+}  // namespace
+}  // namespace talvor
