@@ -59,6 +59,13 @@ class CapturingPort : public UserInterfacePort {
 
 QString Prompt(const char* text) { return QString::fromLatin1(text); }
 
+// "cannot open: ..." as a sentence of its own.
+std::string Sentence(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text;
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(DesktopPort& port, QWidget* parent) : QMainWindow(parent), port_(port) {
@@ -368,7 +375,7 @@ CTalvorDoc* CMainFrame::OpenDocumentFile(const QString& path) {
   auto doc = std::make_shared<CTalvorDoc>();
   bool opened = false;
   if (info.isFile() && info.size() == 0) {
-    ReportOpenFailure(full, "Cannot open this file: it is empty (0 bytes).", kCaption);
+    ReportOpenFailure(full, "The file is empty (0 bytes).", kCaption);
   } else {
     CapturingPort capture(port_);
     opened = doc->OnOpenDocument(full.toStdString(), &capture);
@@ -376,7 +383,7 @@ CTalvorDoc* CMainFrame::OpenDocumentFile(const QString& path) {
       // The core's own box (the unknown-format message) keeps its text and
       // caption; every other failure says what the open pipeline found.
       if (!capture.text().empty()) ReportOpenFailure(full, capture.text(), capture.caption());
-      else ReportOpenFailure(full, "Cannot open this file: " + doc->last_open().message + ".", kCaption);
+      else ReportOpenFailure(full, Sentence(doc->last_open().message), kCaption);
     }
   }
   if (!opened) {
@@ -391,8 +398,8 @@ CTalvorDoc* CMainFrame::OpenDocumentFile(const QString& path) {
   recent_.Add(full);
   UpdateRecentFileMenu();
   if (doc->last_open().level == Level::Warning)
-    port_.ShowMessage(info.fileName().toStdString() + ": " + doc->last_open().message + ".", kCaption,
-                      MessageIcon::Warning);
+    port_.ShowMessage(QDir::toNativeSeparators(full).toStdString() + "\n\n" + Sentence(doc->last_open().message),
+                      kCaption, MessageIcon::Warning);
   return frame->document().get();
 }
 
