@@ -19,8 +19,10 @@ CChildFrame::CChildFrame(std::shared_ptr<CTalvorDoc> doc, QString name, QWidget*
   plot_->SetPattern(*doc_);
   splitter->addWidget(plot_);
   splitter->addWidget(view_);
+  // Two fifths for the pattern, the rest for the listing, as the window grows.
   splitter->setStretchFactor(0, 2);
   splitter->setStretchFactor(1, 3);
+  splitter->setSizes({2000, 3000});
   splitter->setChildrenCollapsible(true);
   setWidget(splitter);
   setWindowTitle(name_);

@@ -5,6 +5,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -244,6 +246,59 @@ class DesktopShellTest : public QObject {
     QSettings settings("talvor", "talvor");
     QCOMPARE(settings.value("Recent File List/File1").toString(), QFileInfo(keep).absoluteFilePath());
     QVERIFY(!settings.contains("Recent File List/File2"));
+  }
+
+  void truncatedFileOpensWithOneWarning() {
+    const QString path = Fixture("short.raw", 100);
+    QFile file(path);
+    QVERIFY(file.resize(file.size() - 40 * 4));  // the last 40 points are lost
+    RecordingPort port;
+    CTalvorApp app(argc_, argv_);
+    app.SetPort(&port);
+    QVERIFY(app.InitInstance({"talvor"}));
+    CMainFrame* frame = app.main_frame();
+    QVERIFY(frame->OpenDocumentFile(path));
+    QCOMPARE(frame->frames().size(), std::size_t{1});
+    QCOMPARE(port.messages.size(), std::size_t{1});
+    QVERIFY(test::MentionsFile(port.messages[0].text, path));
+    QVERIFY2(port.messages[0].text.find("60") != std::string::npos, port.messages[0].text.c_str());
+  }
+
+  void droppedFilesOpen() {
+    RecordingPort port;
+    CTalvorApp app(argc_, argv_);
+    app.SetPort(&port);
+    QVERIFY(app.InitInstance({"talvor"}));
+    CMainFrame* frame = app.main_frame();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Fixture("drop1.raw")), QUrl::fromLocalFile(Fixture("drop2.raw"))});
+    const QPoint at = frame->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    QCOMPARE(frame->frames().size(), std::size_t{2});
+    QVERIFY(port.messages.empty());
+  }
+
+  void ctrlSAsksForANewName() {
+    const QString path = Fixture("ctrl-s.raw");
+    const QByteArray before = [&] {
+      QFile f(path);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    RecordingPort port;  // cancels the dialog
+    CTalvorApp app(argc_, argv_);
+    app.SetPort(&port);
+    QVERIFY(app.InitInstance({"talvor", path}));
+    QAction* save = Action(app.main_frame(), "actionSave");
+    QCOMPARE(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    save->trigger();
+    QCOMPARE(port.save_start_path, files_.filePath("ctrl-s"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
   }
 
   void badInputGivesOneMessageAndNoWindow_data() {
