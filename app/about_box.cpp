@@ -30,8 +30,9 @@ CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent) {
   layout->addWidget(icon, 0, 0, 2, 1);
   layout->addWidget(version, 0, 1);
   layout->addWidget(purpose, 1, 1);
-  layout->addWidget(buttons, 2, 0, 1, 2);
+  layout->addWidget(buttons, 3, 0, 1, 2);
   layout->setColumnStretch(1, 1);
+  layout->setRowStretch(2, 1);
   // About the size of the original 235 x 130 dialog units.
   resize(380, 210);
 }
