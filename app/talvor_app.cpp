@@ -40,7 +40,7 @@ bool CTalvorApp::InitInstance(const QStringList& arguments) {
   parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A measurement file to open."),
                                QStringLiteral("[file]"));
   const bool parsed = parser.parse(arguments);
-  if (parsed && parser.isSet(QStringLiteral("help"))) {
+  if (parsed && (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))) {
     std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
     return false;
   }

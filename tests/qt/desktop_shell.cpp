@@ -18,6 +18,7 @@
 #include "app/main_frame.h"
 #include "app/talvor_app.h"
 #include "desktop_fixtures.h"
+#include "ui/view/pattern_plot.h"
 #include "ui/view/talvor_view.h"
 
 using namespace talvor;
@@ -159,6 +160,19 @@ class DesktopShellTest : public QObject {
     QCOMPARE(port.messages.size(), std::size_t{1});
     QVERIFY(test::MentionsFile(port.messages[0].text, missing));
     QVERIFY(!app.main_frame() || !app.main_frame()->isVisible());
+  }
+
+  void opensRealDiffracPlusFiles() {
+    const QString sample = QStringLiteral(TALVOR_SAMPLES_DIR "/raw_v3/bt86.raw");
+    if (!QFileInfo::exists(sample)) QSKIP("real sample raw_v3/bt86.raw not present here");
+    RecordingPort port;
+    CTalvorApp app(argc_, argv_);
+    app.SetPort(&port);
+    QVERIFY(app.InitInstance({"talvor", sample}));
+    CChildFrame* child = app.main_frame()->frames().front();
+    QCOMPARE(child->view()->GetDocument()->point_count, 2374);
+    QCOMPARE(child->plot()->point_count(), 2374);
+    QVERIFY(port.messages.empty());
   }
 
   void menusFollowOpenDocuments() {
