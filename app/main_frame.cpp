@@ -445,6 +445,8 @@ void CMainFrame::OnFilePrintPreview() {
   CChildFrame* active = ActiveFrame();
   if (!active) return;
   CTalvorView* view = active->view();
+  // The preview shows every page, whatever range the last print asked for.
+  printer().setPrintRange(QPrinter::AllPages);
   QPrintPreviewDialog dialog(&printer(), this);
   dialog.setWindowTitle(QStringLiteral("talvor - ") + active->windowTitle());
   connect(&dialog, &QPrintPreviewDialog::paintRequested, view, [view](QPrinter* p) { view->PrintPages(*p); });

@@ -32,6 +32,24 @@ QString ExtensionOfFilter(const QString& entry) {
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
+// Passes the writers' own message boxes on and notes that one was shown,
+// so that a failure is reported once.
+class CountingPort : public UserInterfacePort {
+ public:
+  explicit CountingPort(UserInterfacePort& next) : next_(next) {}
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
+    ++shown;
+    next_.ShowMessage(text, caption, icon);
+  }
+  bool AskYesNo(const std::string& text, const std::string& caption, MessageIcon icon) override {
+    return next_.AskYesNo(text, caption, icon);
+  }
+  int shown = 0;
+
+ private:
+  UserInterfacePort& next_;
+};
+
 }  // namespace
 
 QStringList SaveAsFilterList() {
@@ -77,14 +95,16 @@ QString OnFileSaveAs(CTalvorDoc& doc, const QString& title, DesktopPort& port) {
     return {};
   }
   std::string console;
-  const Outcome outcome = doc.ExportTo(format->index, Utf8(path), &port, &console);
+  CountingPort writer_port(port);
+  const Outcome outcome = doc.ExportTo(format->index, Utf8(path), &writer_port, &console);
   // Writers' warnings (a substituted scan type or precision) go to standard output.
   if (!console.empty()) {
     std::fwrite(console.data(), 1, console.size(), stdout);
     std::fflush(stdout);
   }
   if (!outcome.ok()) {
-    port.ShowMessage(name + " was not written:\n" + outcome.message, kCaption, MessageIcon::Warning);
+    if (writer_port.shown == 0)
+      port.ShowMessage(name + " was not written:\n" + outcome.message, kCaption, MessageIcon::Warning);
     return {};
   }
   if (outcome.level == Level::Warning)

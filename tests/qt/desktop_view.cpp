@@ -83,6 +83,18 @@ class DesktopViewTest : public QObject {
     QVERIFY(!ReadAll(written).isEmpty());
   }
 
+  void saveAsIntoAMissingFolderReportsOnce() {
+    for (const ExportFormat& format : ExportTable()) {
+      if (!format.available) continue;
+      CTalvorDoc doc = test::MakeDocument(10);
+      RecordingPort port;
+      port.save_answer = dir_.filePath(QStringLiteral("no-such-folder/out.") + format.save_as_ext);
+      QVERIFY(OnFileSaveAs(doc, "talvor1", port).isEmpty());
+      QVERIFY2(port.messages.size() == 1, format.save_as_ext);
+      QVERIFY(!QFileInfo::exists(port.save_answer));
+    }
+  }
+
   void saveAsDialogStartsFromTheSource() {
     const QString source = test::WriteRawFile(dir_.filePath("quartz.scan.raw"), 20);
     CTalvorDoc doc;
