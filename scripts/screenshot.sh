@@ -22,6 +22,10 @@ command -v xvfb-run >/dev/null || { echo "$0: xvfb-run is not installed (scripts
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 mkdir -p "$(dirname "$output")"
+rm -f "$output"
+# A file the application cannot open leaves a message box waiting for a
+# click that never comes: give up after a minute.
 XDG_CONFIG_HOME=$config TALVOR_SCREENSHOT=$(realpath -m "$output") \
-  xvfb-run -a -s "-screen 0 1280x860x24" "$bin" "$sample"
+  timeout 60 xvfb-run -a -s "-screen 0 1280x860x24" "$bin" "$sample" || true
+[ -s "$output" ] || { echo "$0: no picture taken: talvor could not show $sample" >&2; exit 1; }
 echo "$output"
