@@ -1,10 +1,30 @@
-// The desktop application. Its windows come with the desktop work; until
-// then it says so and points to the command-line tool.
+// talvor: views powder X-ray diffraction measurements and converts them.
 #include <QApplication>
-#include <QMessageBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include "app/main_frame.h"
+#include "app/talvor_app.h"
+
+namespace {
+
+// With TALVOR_SCREENSHOT=out.png the application shows its window, saves a
+// picture of it and ends (scripts/screenshot.sh runs it under Xvfb).
+void ScheduleScreenshot(talvor::CMainFrame* frame, const QString& path) {
+  if (QMdiSubWindow* child = frame->mdi_area()->currentSubWindow()) child->showMaximized();
+  QTimer::singleShot(1500, frame, [frame, path] {
+    const bool saved = frame->grab().save(path, "PNG");
+    QCoreApplication::exit(saved ? 0 : 1);
+  });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QMessageBox::information(nullptr, "talvor", "The desktop application is not built yet; use talvor-cli.");
-  return 0;
+  talvor::CTalvorApp app(argc, argv);
+  if (!app.InitInstance(QCoreApplication::arguments())) return app.exit_code();
+  const QString screenshot = qEnvironmentVariable("TALVOR_SCREENSHOT");
+  if (!screenshot.isEmpty()) ScheduleScreenshot(app.main_frame(), screenshot);
+  return app.Run();
 }

@@ -1,0 +1,101 @@
+// The main window: document windows in an MDI area, the menus (menu 128
+// while no document is open, menu 129 while one is), the toolbar, the
+// status bar and the recent-file list. Opening a file creates the
+// document with its window only when the open succeeds.
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "app/recent_files.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QPrinter;
+class QToolBar;
+
+namespace talvor {
+
+class CChildFrame;
+class CTalvorDoc;
+class DesktopPort;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit CMainFrame(DesktopPort& port, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // Opens path into a new document window (or brings up the window that
+  // already shows it). On failure the user gets one message naming the file
+  // and the reason, no window is left behind, and null is returned.
+  CTalvorDoc* OpenDocumentFile(const QString& path);
+
+  // Commands.
+  CChildFrame* OnFileNew();
+  void OnFileOpen();
+  void OnFileClose();
+  void OnFileSaveAs();
+  void OnFilePrint();
+  void OnFilePrintPreview();
+  void OnFilePrintSetup();
+  void OnOpenRecentFile(int index);
+  void OnBatchWizard();
+  void OnAppAbout();
+  void OnWindowNew();
+  void OnWindowArrange();
+
+  // State, for the commands and for tests.
+  CChildFrame* ActiveFrame() const;
+  const std::vector<CChildFrame*>& frames() const { return frames_; }
+  bool ShowsDocumentMenu() const { return document_menu_shown_; }
+  RecentFileList& recent_files() { return recent_; }
+  QMdiArea* mdi_area() const { return mdi_; }
+  QPrinter& printer();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  QAction* MakeAction(const QString& name, const QString& text, const QString& prompt);
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBars();
+  void CreateStatusBar();
+  void UpdateMenus();
+  void UpdateRecentFileMenu();
+  void UpdateTitles();
+  CChildFrame* AddFrame(std::shared_ptr<CTalvorDoc> doc, const QString& name);
+  void OnFrameClosing(CChildFrame* frame);
+  void ReportOpenFailure(const QString& path, const std::string& reason, const std::string& caption);
+
+  DesktopPort& port_;
+  QMdiArea* mdi_;
+  std::vector<CChildFrame*> frames_;
+  RecentFileList recent_;
+  std::unique_ptr<QPrinter> printer_;
+  int new_documents_ = 0;
+  bool document_menu_shown_ = false;
+
+  QAction *new_, *open_, *close_, *save_, *save_as_, *batch_, *print_, *preview_, *print_setup_;
+  QAction *recent_placeholder_, *exit_;
+  QList<QAction*> recent_actions_;
+  QAction *undo_, *cut_, *copy_, *paste_;
+  QAction *toggle_toolbar_, *toggle_status_bar_;
+  QAction *new_window_, *cascade_, *tile_, *arrange_, *about_;
+  QList<QMenu*> menus_without_document_;  // menu 128
+  QList<QMenu*> menus_with_document_;     // menu 129
+  QToolBar* toolbar_;
+  QLabel* ready_;
+};
+
+}  // namespace talvor

@@ -1,0 +1,115 @@
+#include "app/save_as.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+#include "app/desktop_port.h"
+#include "core/document.h"
+#include "core/export_table.h"
+
+namespace talvor {
+namespace {
+
+const char kCaption[] = "talvor";
+// The extension a name typed without one gets under "All Files".
+const char kDefaultExtension[] = "csv";
+
+QString FilterText(const SaveAsFilter& filter) { return QString::fromStdString(filter.entry); }
+
+// The Save As extension of a filter entry ("RAW" for "Diffracplus V1 Raw
+// (*.RAW)"), or "" for "All Files".
+QString ExtensionOfFilter(const QString& entry) {
+  for (const SaveAsFilter& filter : SaveAsFilters()) {
+    if (FilterText(filter) != entry) continue;
+    const std::string& pattern = filter.pattern;
+    if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 && pattern != "*.*")
+      return QString::fromStdString(pattern.substr(2));
+  }
+  return {};
+}
+
+std::string Utf8(const QString& s) { return s.toStdString(); }
+
+// Passes the writers' own message boxes on and notes that one was shown,
+// so that a failure is reported once.
+class CountingPort : public UserInterfacePort {
+ public:
+  explicit CountingPort(UserInterfacePort& next) : next_(next) {}
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
+    ++shown;
+    next_.ShowMessage(text, caption, icon);
+  }
+  bool AskYesNo(const std::string& text, const std::string& caption, MessageIcon icon) override {
+    return next_.AskYesNo(text, caption, icon);
+  }
+  int shown = 0;
+
+ private:
+  UserInterfacePort& next_;
+};
+
+}  // namespace
+
+QStringList SaveAsFilterList() {
+  QStringList list;
+  for (const SaveAsFilter& filter : SaveAsFilters()) {
+    const std::string ext = filter.pattern.size() > 2 ? filter.pattern.substr(2) : std::string();
+    const ExportFormat* format = FindExportFormatBySaveAsExt(ext);
+    if (filter.pattern == "*.*" || (format && format->available)) list << FilterText(filter);
+  }
+  return list;
+}
+
+QString SaveAsStartPath(const CTalvorDoc& doc, const QString& title) {
+  if (doc.source_path.empty()) return QDir::current().filePath(title);
+  const QString name = QString::fromStdString(SaveAsDefaultName(doc.source_path));
+  return QFileInfo(QString::fromStdString(doc.source_path)).absoluteDir().filePath(name);
+}
+
+QString OnFileSaveAs(CTalvorDoc& doc, const QString& title, DesktopPort& port) {
+  const QStringList filters = SaveAsFilterList();
+  QString selected = filters.value(0);
+  QString path = port.AskSaveFileName(SaveAsStartPath(doc, title), filters, &selected);
+  if (path.isEmpty()) return {};
+
+  // A name typed without extension takes the chosen filter's; the dialog
+  // asked about replacing only the name as typed.
+  if (QFileInfo(path).fileName().indexOf(QLatin1Char('.')) < 0) {
+    const QString ext = ExtensionOfFilter(selected);
+    path += QLatin1Char('.') + (ext.isEmpty() ? QString::fromLatin1(kDefaultExtension) : ext);
+    if (QFileInfo::exists(path) &&
+        !port.AskYesNo(Utf8(QFileInfo(path).fileName()) + " already exists.\nDo you want to replace it?", kCaption,
+                       MessageIcon::Warning))
+      return {};
+  }
+
+  const std::string name = Utf8(QFileInfo(path).fileName());
+  const std::string ext = ExtensionOf(Utf8(path));
+  const ExportFormat* format = FindExportFormatBySaveAsExt(ext);
+  if (!format) {
+    port.ShowMessage(name + " was not written: no export format has the extension \"" + ext +
+                         "\".\nLetter case counts: RAW, Raw and raw are three different formats.",
+                     kCaption, MessageIcon::Warning);
+    return {};
+  }
+  std::string console;
+  CountingPort writer_port(port);
+  const Outcome outcome = doc.ExportTo(format->index, Utf8(path), &writer_port, &console);
+  // Writers' warnings (a substituted scan type or precision) go to standard output.
+  if (!console.empty()) {
+    std::fwrite(console.data(), 1, console.size(), stdout);
+    std::fflush(stdout);
+  }
+  if (!outcome.ok()) {
+    if (writer_port.shown == 0)
+      port.ShowMessage(name + " was not written:\n" + outcome.message, kCaption, MessageIcon::Warning);
+    return {};
+  }
+  if (outcome.level == Level::Warning)
+    port.ShowMessage(name + " was written with a warning:\n" + outcome.message, kCaption, MessageIcon::Warning);
+  return path;
+}
+
+}  // namespace talvor

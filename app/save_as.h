@@ -1,0 +1,26 @@
+// Save As: the save dialog with the export filters, then the export that
+// the chosen name's extension selects (letter case counts: .RAW, .Raw and
+// .raw are three different formats).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace talvor {
+
+class CTalvorDoc;
+class DesktopPort;
+
+// The dialog's filter list: every format this build can write, in the
+// dialog's order, then "All Files (*.*)". The first entry is preselected.
+QStringList SaveAsFilterList();
+
+// Where the dialog starts: the source's folder and its name without
+// extension; a document without source (File New) uses its title.
+QString SaveAsStartPath(const CTalvorDoc& doc, const QString& title);
+
+// The whole command. Returns the path written, or an empty string when the
+// user cancelled or nothing was written (the user has been told why).
+QString OnFileSaveAs(CTalvorDoc& doc, const QString& title, DesktopPort& port);
+
+}  // namespace talvor

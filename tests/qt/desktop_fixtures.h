@@ -1,0 +1,83 @@
+// Shared by the desktop tests: a port that records messages and answers the
+// file dialogs, settings kept in a scratch folder, and measurement files
+// written by talvor's own DIFFRACplus writer.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+#include "app/desktop_port.h"
+#include "core/document.h"
+#include "core/record.h"
+
+namespace talvor::test {
+
+class RecordingPort : public DesktopPort {
+ public:
+  struct Message {
+    std::string text, caption;
+  };
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon) override {
+    messages.push_back({text, caption});
+  }
+  bool AskYesNo(const std::string& text, const std::string&, MessageIcon) override {
+    questions.push_back(text);
+    return answer_yes;
+  }
+  QString AskSaveFileName(const QString& start_path, const QStringList& filters, QString* selected_filter) override {
+    save_start_path = start_path;
+    save_filters = filters;
+    save_preselected = selected_filter ? *selected_filter : QString();
+    if (selected_filter && !choose_filter.isEmpty()) *selected_filter = choose_filter;
+    return save_answer;
+  }
+  QString AskOpenFileName(const QString&) override { return open_answer; }
+
+  std::vector<Message> messages;
+  std::vector<std::string> questions;
+  bool answer_yes = true;
+  QString save_answer, choose_filter, open_answer;
+  QString save_start_path, save_preselected;
+  QStringList save_filters;
+};
+
+// Keeps QSettings("talvor", "talvor") in a scratch folder for the whole run.
+inline void UseScratchSettings(const QString& folder) {
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+  QSettings(QStringLiteral("talvor"), QStringLiteral("talvor")).clear();
+}
+
+// A record of `points` intensities from 10 degrees in steps of 0.02.
+inline CTalvorDoc MakeDocument(int points, const char* sample = "fixture") {
+  CTalvorDoc doc;
+  SetFieldText(doc.file_header.sample_name, sample);
+  doc.range_header.two_theta_start = 10.0;
+  doc.range_header.step_size = 0.02;
+  doc.range_header.scan_type = 0;
+  std::vector<float> values(static_cast<std::size_t>(points));
+  for (int i = 0; i < points; ++i) values[i] = 100.0f + static_cast<float>((i * 37) % 500);
+  doc.SetData(std::move(values));
+  return doc;
+}
+
+// Writes a DIFFRACplus file of `points` points; returns its path.
+inline QString WriteRawFile(const QString& path, int points) {
+  CTalvorDoc doc = MakeDocument(points);
+  doc.range_header.step_count = points;
+  doc.ExportTo(3, path.toStdString());
+  return path;
+}
+
+inline bool MentionsFile(const std::string& text, const QString& path) {
+  return text.find(QFileInfo(path).fileName().toStdString()) != std::string::npos;
+}
+
+}  // namespace talvor::test

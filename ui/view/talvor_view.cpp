@@ -1,0 +1,128 @@
+#include "ui/view/talvor_view.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+
+#include "core/document.h"
+#include "ui/view/page_layout.h"
+
+namespace talvor {
+namespace {
+
+int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, INT_MAX)); }
+
+}  // namespace
+
+CTalvorView::CTalvorView(std::shared_ptr<CTalvorDoc> doc, QWidget* parent)
+    : QAbstractScrollArea(parent), doc_(std::move(doc)), model_(*doc_) {
+  // A fixed-width font keeps the columns of the data table under each other.
+  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  setObjectName(QStringLiteral("listingView"));
+  OnInitialUpdate();
+}
+
+CTalvorView::~CTalvorView() = default;
+
+void CTalvorView::OnInitialUpdate() {
+  QFontMetrics metrics(font());
+  const int w = metrics.horizontalAdvance(QStringLiteral("i222"));
+  const int h = metrics.height();
+  total_ = QSize(ClampToInt(int64_t{doc_->listing_columns} * 10 * w), ClampToInt(int64_t{doc_->listing_lines} * h));
+  page_ = QSize(20 * w, 20 * h);
+  line_ = QSize(w, h);
+  UpdateScrollBars();
+}
+
+void CTalvorView::UpdateScrollBars() {
+  const QSize area = viewport()->size();
+  horizontalScrollBar()->setRange(0, std::max(0, total_.width() - area.width()));
+  horizontalScrollBar()->setPageStep(page_.width());
+  horizontalScrollBar()->setSingleStep(line_.width());
+  verticalScrollBar()->setRange(0, std::max(0, total_.height() - area.height()));
+  verticalScrollBar()->setPageStep(page_.height());
+  verticalScrollBar()->setSingleStep(line_.height());
+}
+
+void CTalvorView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+}
+
+void CTalvorView::scrollContentsBy(int, int) { viewport()->update(); }
+
+void CTalvorView::OnDraw(QPainter& painter, int64_t band_top, int64_t band_height, int64_t origin_x,
+                         int64_t origin_y, int row_height) {
+  const RowSpan rows = RowsInBand(band_top, band_height, row_height, model_.RowCount());
+  const int ascent = painter.fontMetrics().ascent();
+  for (int64_t r = rows.first; r <= rows.last; ++r) {
+    const std::string text = model_.Row(r);
+    ++rows_formatted_;
+    if (text.empty()) continue;
+    const int64_t y = (r == 0 ? 1 : r * row_height) - origin_y;
+    painter.drawText(QPoint(static_cast<int>(3 - origin_x), static_cast<int>(y + ascent)),
+                     QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  }
+}
+
+void CTalvorView::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  painter.setFont(font());
+  painter.setPen(palette().color(QPalette::Text));
+  const int h = painter.fontMetrics().height();  // of "20.00": one line of the font
+  const int64_t x0 = horizontalScrollBar()->value();
+  const int64_t y0 = verticalScrollBar()->value();
+  const QRect dirty = event->rect();
+  rows_formatted_ = 0;
+  OnDraw(painter, y0 + dirty.top(), dirty.height(), x0, y0, h);
+  rows_formatted_last_paint_ = rows_formatted_;
+}
+
+bool CTalvorView::OnPreparePrinting(QPrinter& printer, QWidget* parent) {
+  QPrintDialog dialog(&printer, parent);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+  dialog.setMinMax(1, static_cast<int>(std::min<int64_t>(OnBeginPrinting(printer), INT_MAX)));
+  return dialog.exec() == QDialog::Accepted;
+}
+
+int64_t CTalvorView::OnBeginPrinting(QPrinter& printer) const {
+  const int h = QFontMetrics(font(), &printer).height();  // of "2222" on the printer
+  return PrintPageCount(h, doc_->listing_lines, printer.height());
+}
+
+int64_t CTalvorView::PrintPages(QPrinter& printer) {
+  const int64_t last = OnBeginPrinting(printer);
+  int64_t from = 1, to = last;
+  if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+    from = std::max<int64_t>(1, printer.fromPage());
+    to = std::min<int64_t>(last, printer.toPage() > 0 ? printer.toPage() : last);
+  }
+  QPainter painter;
+  if (from > to || !painter.begin(&printer)) return 0;
+  painter.setFont(font());
+  const int h = painter.fontMetrics().height();
+  const int64_t page_height = printer.height();
+  const QRect page(0, 0, printer.width(), printer.height());
+  int64_t printed = 0;
+  for (int64_t n = from; n <= to; ++n) {
+    if (n > from && !printer.newPage()) break;
+    painter.save();
+    painter.setClipRect(page);
+    const int64_t top = PageBandTop(n, page_height);
+    OnDraw(painter, top, page_height, 0, top, h);
+    painter.restore();
+    ++printed;
+  }
+  painter.end();
+  OnEndPrinting();
+  return printed;
+}
+
+}  // namespace talvor

@@ -1,0 +1,74 @@
+// The scrolling view of a document window: the listing drawn as text rows,
+// and its printing. Only the rows inside the visible band are formatted, so
+// a million-point listing scrolls as fast as a short one.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QSize>
+
+#include <cstdint>
+#include <memory>
+
+#include "ui/view/listing.h"
+
+class QPainter;
+class QPrinter;
+
+namespace talvor {
+
+class CTalvorDoc;
+
+class CTalvorView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  // The document must not change while the view shows it.
+  explicit CTalvorView(std::shared_ptr<CTalvorDoc> doc, QWidget* parent = nullptr);
+  ~CTalvorView() override;
+
+  CTalvorDoc* GetDocument() const { return doc_.get(); }
+  const std::shared_ptr<CTalvorDoc>& document() const { return doc_; }
+
+  // Sets the scroll sizes from the width and height of "i222": the listing
+  // is listing_columns x 10 widths wide and listing_lines heights tall;
+  // a page step is 20 of each, a line step one.
+  void OnInitialUpdate();
+  QSize total_size() const { return total_; }
+  QSize page_step() const { return page_; }
+  QSize line_step() const { return line_; }
+
+  // Draws the rows of the listing that fall into the band [top, top +
+  // height) of the listing's own space, row r at x = 3 and y = r x h (row 0
+  // at y = 1), shifted up by origin_y and left by origin_x.
+  void OnDraw(QPainter& painter, int64_t band_top, int64_t band_height, int64_t origin_x, int64_t origin_y,
+              int row_height);
+
+  // Printing: the print dialog (false when cancelled); the last page of
+  // the job; and the pages themselves, each shifted up by (n - 1) page
+  // heights. PrintPages returns the number of pages it printed.
+  bool OnPreparePrinting(QPrinter& printer, QWidget* parent);
+  int64_t OnBeginPrinting(QPrinter& printer) const;
+  int64_t PrintPages(QPrinter& printer);
+  void OnEndPrinting() {}
+
+  // Rows formatted by the latest paint: the visible ones, not all.
+  int64_t rows_formatted_last_paint() const { return rows_formatted_last_paint_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void UpdateScrollBars();
+
+  std::shared_ptr<CTalvorDoc> doc_;
+  ListingModel model_;
+  QSize total_{200, 200};
+  QSize page_;
+  QSize line_;
+  int64_t rows_formatted_ = 0;
+  int64_t rows_formatted_last_paint_ = 0;
+};
+
+}  // namespace talvor
