@@ -77,10 +77,13 @@ class DesktopViewTest : public QObject {
     // Exactly what the row's writer makes of the record.
     QCOMPARE(written, port.save_answer);
     QVERIFY2(port.messages.empty(), port.messages.empty() ? "" : port.messages[0].text.c_str());
-    const QString reference = dir_.filePath("reference." + ext);
-    QVERIFY(doc.ExportTo(format->index, reference.toStdString()).ok());
-    QCOMPARE(ReadAll(written), ReadAll(reference));
-    QVERIFY(!ReadAll(written).isEmpty());
+    // The reference goes to the same path (one writer records the path in
+    // the file), after the dialog's output is set aside.
+    const QByteArray saved = ReadAll(written);
+    QVERIFY(QFile::remove(written));
+    QVERIFY(doc.ExportTo(format->index, written.toStdString()).ok());
+    QCOMPARE(saved, ReadAll(written));
+    QVERIFY(!saved.isEmpty());
   }
 
   void saveAsIntoAMissingFolderReportsOnce() {
