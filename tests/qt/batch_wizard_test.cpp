@@ -105,6 +105,8 @@ void BatchWizardTest::wizardFromFirstPageToFinishConvertsAFolder() {
 
   // Page 2: no format clicked yet means DIFFRACplus; choose UXD and the folder.
   QCOMPARE(wizard.action_page()->format(), 3);
+  // The newer formats follow the nine, numbered after them.
+  QVERIFY(wizard.findChild<QRadioButton*>("format12") != nullptr);
   wizard.findChild<QLineEdit*>("directoryEdit")->setText(out);
   wizard.findChild<QRadioButton*>("format8")->click();
   QCOMPARE(wizard.action_page()->format(), 8);

@@ -141,7 +141,7 @@ BatchAction::BatchAction(QWidget* parent) : QWizardPage(parent) {
   auto* grid = new QGridLayout(group);
   int row = 0;
   for (const ExportFormat& f : ExportTable()) {
-    if (f.index < 1 || f.index > 9) continue;
+    if (f.index < 1) continue;  // the nine classic choices, then the newer formats
     auto* radio = new QRadioButton(QString::fromUtf8(f.wizard_choice), group);
     radio->setObjectName(QStringLiteral("format%1").arg(f.index));
     formats_->addButton(radio, f.index);
