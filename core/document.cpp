@@ -16,6 +16,9 @@
 namespace talvor {
 namespace {
 
+constexpr int kPlotsoExportIndex = 4;
+constexpr int kCsvExportIndex = 9;
+
 const char kUnknownFormatText[] = "Unknown file format\nThis is not a recognized X-Ray file format";
 
 std::string SystemReason(int err) { return std::strerror(err); }
@@ -217,18 +220,22 @@ Outcome CTalvorDoc::ExportTo(int index, const std::string& path, UserInterfacePo
   if (!format->available)
     return Outcome::Failure(std::string("writing ") + format->wizard_choice + " is not available in this build");
   if (SameFile(path, source_path)) return Outcome::Failure("refusing to write over the source file");
+  // The spreadsheet export tells the user about any target it cannot open.
+  auto open_failure = [&](const std::string& reason) {
+    if (port && format->open_failure_message)
+      port->ShowMessage(format->open_failure_message, "File error", MessageIcon::Question);
+    return Outcome::Failure(reason);
+  };
   struct stat target {};
   if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
-    return Outcome::Failure("is a folder; give a file name to write");
+    return open_failure("is a folder; give a file name to write");
 
   int err = 0;
   std::unique_ptr<OutputFile> out = OutputFile::Create(path, err);
-  io_status = err;
-  if (!out) {
-    if (port && format->open_failure_message)
-      port->ShowMessage(format->open_failure_message, "File error", MessageIcon::Question);
-    return Outcome::Failure("cannot create: " + SystemReason(err));
-  }
+  // The PLOTSO and spreadsheet exports open their targets on their own and
+  // leave the status of the last codec step alone.
+  if (index != kPlotsoExportIndex && index != kCsvExportIndex) io_status = err;
+  if (!out) return open_failure("cannot create: " + SystemReason(err));
   ExportContext ctx;
   ctx.port = port;
   int status = format->op(*this, *out, ctx);

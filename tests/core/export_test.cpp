@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <filesystem>
@@ -94,6 +95,28 @@ TEST(WholeOutput, MissingFolderIsReported) {
   Outcome out = doc.ExportTo(8, dir.File("nowhere/out.uxd"));
   EXPECT_FALSE(out.ok());
   EXPECT_NE(out.message.find("No such file"), std::string::npos) << out.message;
+}
+
+// io_status keeps the last codec step's status; the exports that open
+// their targets like the binary and fixed-column writers store their open
+// status there, the PLOTSO and spreadsheet exports do not.
+TEST(ExportStatus, OpenStatusIsStoredByAllButPlotsoAndCsv) {
+  TempDir dir;
+  struct Case {
+    int index;
+    const char* name;
+    bool stores;
+  } cases[] = {{3, "out.raw", true}, {8, "out.uxd", true}, {7, "out.gss", true},
+               {4, "out.plt", false}, {9, "out.csv", false}};
+  for (const Case& c : cases) {
+    CTalvorDoc doc;
+    test::FillSampleRecord(doc, std::vector<float>(3, 1.0f));
+    doc.io_status = 77;
+    EXPECT_FALSE(doc.ExportTo(c.index, dir.File(std::string("missing/") + c.name)).ok());
+    EXPECT_EQ(doc.io_status, c.stores ? ENOENT : 77) << c.name;
+    EXPECT_TRUE(doc.ExportTo(c.index, dir.File(c.name)).ok()) << c.name;
+    EXPECT_EQ(doc.io_status, c.stores ? 0 : 77) << c.name;
+  }
 }
 
 TEST(WholeOutput, SourceIsNeverWritten) {

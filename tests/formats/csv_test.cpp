@@ -445,6 +445,16 @@ TEST_F(CsvExport, MissingDirectoryShowsTheMessageAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "missing"));
 }
 
+TEST_F(CsvExport, FolderAsTargetShowsTheMessage) {
+  RecordingPort port;
+  std::filesystem::create_directory(dir_.path() / "folder.csv");
+  Outcome outcome = doc_.ExportTo(kCsv, dir_.File("folder.csv"), &port);
+  EXPECT_FALSE(outcome.ok());
+  ASSERT_EQ(port.messages.size(), 1u);
+  EXPECT_EQ(port.messages[0].text, "Invalid drive or directory");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "folder.csv"));
+}
+
 // Restores the process locale when a test has changed it.
 class LocaleGuard {
  public:
