@@ -220,10 +220,12 @@ Outcome CTalvorDoc::ExportTo(int index, const std::string& path, UserInterfacePo
   if (!format->available)
     return Outcome::Failure(std::string("writing ") + format->wizard_choice + " is not available in this build");
   if (SameFile(path, source_path)) return Outcome::Failure("refusing to write over the source file");
-  // The spreadsheet export tells the user about any target it cannot open.
+  // The spreadsheet export tells the user about any target it cannot open:
+  // in a message box, or, with no user interface, in the failure itself.
   auto open_failure = [&](const std::string& reason) {
-    if (port && format->open_failure_message)
-      port->ShowMessage(format->open_failure_message, "File error", MessageIcon::Question);
+    if (!format->open_failure_message) return Outcome::Failure(reason);
+    if (!port) return Outcome::Failure(std::string(format->open_failure_message) + " (" + reason + ")");
+    port->ShowMessage(format->open_failure_message, "File error", MessageIcon::Question);
     return Outcome::Failure(reason);
   };
   struct stat target {};

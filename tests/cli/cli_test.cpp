@@ -45,6 +45,18 @@ TEST(Cli, ConvertByOutputExtension) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("x.CSV")));
 }
 
+TEST(Cli, CsvOpenFailureMessageNamesTheFile) {
+  TempDir dir;
+  test::WriteDiffracPlus(dir.File("a.raw"), {1, 2, 3});
+  const std::string target = dir.File("missing/a.csv");
+  auto r = RunCli({"convert", dir.File("a.raw"), "-o", target});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("talvor-cli: " + target + ": Invalid drive or directory"), std::string::npos) << r.err;
+  // Other formats keep their plain reason.
+  r = RunCli({"convert", dir.File("a.raw"), "-o", dir.File("missing/a.uxd")});
+  EXPECT_EQ(r.err.find("Invalid drive or directory"), std::string::npos) << r.err;
+}
+
 TEST(Cli, FailuresNameTheFileAndOthersStillConvert) {
   TempDir dir;
   test::WriteDiffracPlus(dir.File("good.raw"), {1, 2, 3});
