@@ -43,13 +43,14 @@ inline float AngleToFile(double value) {
   return value == 9999.0 ? kFileUnknownAngle : static_cast<float>(value);
 }
 
-// A space-padded text field of the file: the text up to the first NUL,
-// without its trailing spaces.
+// A space-padded text field of the file: the spaces that end the field are
+// padding, and the text stops at a NUL before them. Spaces that a NUL
+// follows belong to the text.
 inline std::string_view PaddedText(const unsigned char* record, std::size_t offset, std::size_t width) {
   const char* text = reinterpret_cast<const char*>(record + offset);
-  std::size_t n = strnlen(text, width);
+  std::size_t n = width;
   while (n > 0 && text[n - 1] == ' ') --n;
-  return std::string_view(text, n);
+  return std::string_view(text, strnlen(text, n));
 }
 
 // Stores the first width bytes of text into a field of the file, padded

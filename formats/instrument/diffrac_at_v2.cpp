@@ -251,7 +251,7 @@ void FillFileHeader(const unsigned char* h, RawFileHeader& header) {
   header.stage_type = 0;
   header.sample_changer = 0;
   header.goniometer_control = 0;
-  SetFieldText(header.anode_material, at::PaddedText(h, kOffAnode, kAnodeWidth));
+  SetFieldText(header.anode_material, std::string_view(reinterpret_cast<const char*>(h + kOffAnode), kAnodeWidth));
 
   const double alpha1 = Load<float>(h, kOffAlpha1);
   const double alpha2 = Load<float>(h, kOffAlpha2);

@@ -277,6 +277,11 @@ TEST(AtV1Read, SampleNameStopsAtNulAndDropsPadding) {
   std::memcpy(&bytes[40], std::string(32, 'S').data(), 32);
   ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "n.raw", bytes)));
   EXPECT_EQ(FieldText(doc.file_header.sample_name), std::string(32, 'S'));
+  // Only spaces at the very end of the field are padding: spaces followed by
+  // NUL bytes belong to the name.
+  std::memcpy(&bytes[40], std::string("AB  ").append(28, '\0').data(), 32);
+  ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "n.raw", bytes)));
+  EXPECT_EQ(FieldText(doc.file_header.sample_name), "AB  ");
 }
 
 // ---- Writing ----

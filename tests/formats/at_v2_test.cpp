@@ -295,6 +295,26 @@ TEST(AtV2Comment, ReadRules) {
 
 // ---- Reading ----
 
+// Only spaces at the very end of a text field are padding; spaces before NUL
+// bytes belong to the text. The anode symbol is taken as its two bytes.
+TEST(AtV2Read, TextFieldsAsStored) {
+  TempDir dir;
+  V2File f;
+  f.sample = std::string("ZN  ").append(28, '\0');
+  f.comment = std::string("Quartz  ").append(120, '\0');
+  f.anode = "W ";
+  int err = 0;
+  auto file = SourceFile::Open(WriteTemp(dir, "t.raw", BuildHeader(f)), err);
+  ASSERT_TRUE(file);
+  RawFileHeader h;
+  ReadContext ctx;
+  ASSERT_EQ(ReadAtV2FileHeader(*file, h, ctx), 0);
+  EXPECT_EQ(FieldText(h.sample_name), "ZN  ");
+  EXPECT_EQ(FieldText(h.comment), "Quartz  . Converted DIFFRAC-AT V2 file");
+  EXPECT_EQ(FieldText(h.anode_material), "W ");
+}
+
+
 TEST(AtV2Read, FillsTheRecord) {
   TempDir dir;
   V2File f;
