@@ -42,15 +42,17 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& target, int& e
   return std::unique_ptr<OutputFile>(new OutputFile(fd, name.data(), target));
 }
 
+// The buffer is left unzeroed: only bytes written into it are ever read,
+// and most outputs are far smaller than it.
 OutputFile::OutputFile(int fd, std::string temp, std::string target)
-    : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), buf_(kBufferSize) {}
+    : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), buf_(new char[kBufferSize]) {}
 
 OutputFile::~OutputFile() { Abandon(); }
 
 int OutputFile::Flush() {
   std::size_t off = 0;
   while (off < used_ && error_ == 0) {
-    ssize_t n = ::write(fd_, buf_.data() + off, used_ - off);
+    ssize_t n = ::write(fd_, buf_.get() + off, used_ - off);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error_ = errno;
     else off += static_cast<std::size_t>(n);
@@ -63,9 +65,9 @@ int OutputFile::Write(const void* data, std::size_t n) {
   if (error_ != 0 || done_) return error_;
   bytes_ += static_cast<int64_t>(n);
   const char* p = static_cast<const char*>(data);
-  if (used_ + n > buf_.size()) {
+  if (used_ + n > kBufferSize) {
     if (Flush() != 0) return error_;
-    if (n >= buf_.size()) {
+    if (n >= kBufferSize) {
       std::size_t off = 0;
       while (off < n) {
         ssize_t w = ::write(fd_, p + off, n - off);
@@ -76,7 +78,7 @@ int OutputFile::Write(const void* data, std::size_t n) {
       return 0;
     }
   }
-  std::memcpy(buf_.data() + used_, p, n);
+  std::memcpy(buf_.get() + used_, p, n);
   used_ += n;
   return 0;
 }

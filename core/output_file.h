@@ -43,7 +43,7 @@ class OutputFile {
   int fd_;
   std::string temp_;
   std::string target_;
-  std::vector<char> buf_;
+  std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
   int64_t bytes_ = 0;
   int error_ = 0;
