@@ -134,6 +134,7 @@ bool CTalvorDoc::Open(const std::string& path, const std::vector<const FormatCod
     return false;
   }
   file->Seek(0);
+  if (after_detection) after_detection(path);
 
   // Header step.
   if (codec->read_headers) {
@@ -171,6 +172,13 @@ bool CTalvorDoc::Open(const std::string& path, const std::vector<const FormatCod
   }
 
   ReadData(*codec, *file, ctx);
+  if (file->shrank()) {
+    // Whatever went wrong above, this is its cause: say so first.
+    const std::string note = "the file became shorter while it was read (" + GroupDigits(file->size_at_open()) +
+                             " bytes when opened, " + GroupDigits(file->size_found()) + " now)";
+    if (ctx.diag.failure.empty()) ctx.diag.Warn(note);
+    else ctx.diag.failure = note + "; " + ctx.diag.failure;
+  }
 
   if (!ctx.diag.failure.empty()) {
     last_open_ = Outcome::Failure(ctx.diag.failure);

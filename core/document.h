@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,11 @@ class CTalvorDoc {
   int32_t io_status = 0;
   int64_t transfer_count = 0;
   SourceFormat source_format = SourceFormat::None;
+
+  // Called with the source's path once a format has claimed it, before its
+  // headers are read: lets the tests change the file under the reader, as
+  // another program might.
+  std::function<void(const std::string& path)> after_detection;
 
  private:
   bool Open(const std::string& path, const std::vector<const FormatCodec*>& candidates,

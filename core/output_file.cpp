@@ -42,6 +42,8 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& target, int& e
   return std::unique_ptr<OutputFile>(new OutputFile(fd, name.data(), target));
 }
 
+// The buffer is left unzeroed: only bytes written into it are ever read,
+// and most outputs are far smaller than it.
 OutputFile::OutputFile(int fd, std::string temp, std::string target)
     : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), buf_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 

@@ -43,7 +43,6 @@ class OutputFile {
   int fd_;
   std::string temp_;
   std::string target_;
-  // Not zeroed: a conversion of many small files would pay for it each time.
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
   int64_t bytes_ = 0;

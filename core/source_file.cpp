@@ -40,7 +40,11 @@ std::unique_ptr<SourceFile> SourceFile::Open(const std::string& path, int& err) 
 }
 
 SourceFile::SourceFile(int fd, std::string path, int64_t size)
-    : fd_(fd), path_(std::move(path)), size_(size), buf_(std::make_unique_for_overwrite<unsigned char[]>(kBufferSize)) {}
+    : fd_(fd),
+      path_(std::move(path)),
+      size_(size),
+      size_at_open_(size),
+      buf_(std::make_unique_for_overwrite<unsigned char[]>(kBufferSize)) {}
 
 SourceFile::~SourceFile() { ::close(fd_); }
 
@@ -61,8 +65,21 @@ int SourceFile::Fill() {
       return error_;
     }
     buf_len_ = static_cast<std::size_t>(n);
+    if (n == 0) NoteEndAt(pos_);
     return 0;
   }
+}
+
+// The file ends before the size it had at open: someone shortened it while
+// it was read. From here on the size is the real one, so loops bounded by
+// Remaining() end instead of waiting for bytes that will never come.
+void SourceFile::NoteEndAt(int64_t position) {
+  if (position >= size_) return;
+  size_ = position;
+  shrank_ = true;
+  // Bytes still buffered from before may hide how short it is now.
+  struct stat st {};
+  size_found_ = ::fstat(fd_, &st) == 0 && st.st_size < position ? st.st_size : position;
 }
 
 bool SourceFile::AtEnd() { return Peek() < 0; }
@@ -98,7 +115,10 @@ int SourceFile::Read(void* dst, std::size_t n, std::size_t& got) {
       ssize_t r = ::pread(fd_, out + got, n - got, pos_);
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) return error_ = errno;
-      if (r == 0) return 0;
+      if (r == 0) {
+        NoteEndAt(pos_);
+        return 0;
+      }
       got += static_cast<std::size_t>(r);
       pos_ += r;
       continue;

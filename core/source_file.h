@@ -24,8 +24,14 @@ class SourceFile {
 
   const std::string& path() const { return path_; }
   int fd() const { return fd_; }
-  // Size of the file when it was opened.
+  // Size of the file when it was opened, or where it was found to end when
+  // it became shorter while being read (see shrank()).
   int64_t size() const { return size_; }
+  int64_t size_at_open() const { return size_at_open_; }
+  // True once a read found the file shorter than its size at open.
+  bool shrank() const { return shrank_; }
+  // The size found then.
+  int64_t size_found() const { return size_found_; }
   int64_t Tell() const { return pos_; }
   // Bytes between the position and the size at open (0 when past it).
   int64_t Remaining() const { return pos_ < size_ ? size_ - pos_ : 0; }
@@ -47,10 +53,14 @@ class SourceFile {
  private:
   SourceFile(int fd, std::string path, int64_t size);
   int Fill();
+  void NoteEndAt(int64_t position);
 
   int fd_;
   std::string path_;
   int64_t size_;
+  int64_t size_at_open_;
+  bool shrank_ = false;
+  int64_t size_found_ = 0;
   int64_t pos_ = 0;             // logical position
   int64_t buf_start_ = 0;       // file offset of buf_[0]
   std::size_t buf_len_ = 0;     // valid bytes in buf_

@@ -60,6 +60,17 @@ void ReadListing(const talvor::CTalvorDoc& doc) {
   if (rows > 0) (void)listing.Row(rows - 1);
 }
 
+// A few bytes may claim tens of thousands of points (read as zeros); under
+// the sanitizers a dozen exports of such a record take seconds, which would
+// hide real hangs among false ones. Large records go to one writer, picked
+// by the input, so every writer still meets them over a run.
+constexpr int32_t kEveryWriterUpTo = 4096;
+
+bool ExportThis(const talvor::CTalvorDoc& doc, size_t size, int nth_available, int available) {
+  if (doc.point_count <= kEveryWriterUpTo) return true;
+  return available > 0 && static_cast<int>(size % static_cast<size_t>(available)) == nth_available;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,8 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           : doc.OpenAs(path, static_cast<talvor::SourceFormat>(TALVOR_FUZZ_FORMAT));
   if (!opened) return 0;
   ReadListing(doc);
+  int available = 0;
+  for (const talvor::ExportFormat& format : talvor::ExportTable()) available += format.available ? 1 : 0;
+  int nth = -1;
   for (const talvor::ExportFormat& format : talvor::ExportTable()) {
     if (!format.available) continue;
+    if (!ExportThis(doc, size, ++nth, available)) continue;
     std::string console;
     (void)doc.ExportTo(format.index, OutputDir() + "/out" + format.batch_ext, nullptr, &console);
   }

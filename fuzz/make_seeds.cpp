@@ -1,15 +1,18 @@
 // Writes the fuzzers' seed corpus with the project's own writers: a small
 // record in every format this build writes, in a few shapes (empty, one
-// point, a short scan, an omega scan with odd header values).
+// point, a short scan, an omega scan with odd header values), and for the
+// formats talvor only reads, files built from their layout tables.
 //
 //   make_seeds DIR
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/document.h"
 #include "core/export_table.h"
 #include "core/record.h"
+#include "legacy_fixtures.h"
 
 namespace {
 
@@ -38,6 +41,45 @@ void Shape(talvor::CTalvorDoc& doc, int shape) {
   doc.SetData(values);
 }
 
+bool WriteSeed(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// D5000 V1/V2, NACS, DIFFRAC-11 (both word strides) and DIFFRAC-5: a plain
+// file and one with two ranges or a cut end, so the fuzzer starts from both.
+int WriteLegacySeeds(const std::string& dir) {
+  using namespace talvor::test;
+  std::vector<std::pair<std::string, std::string>> seeds;
+  D5000Spec d5000;
+  seeds.emplace_back("d5000-v2.raw", BuildV2(d5000).str());
+  seeds.emplace_back("d5000-v1.raw", BuildV1(d5000).str());
+  d5000.sets.push_back({20.0f, 20.1f, 0.05f, 2.0f, 0.0f});
+  d5000.data.push_back({5, 6, 7});
+  d5000.groups = 2;
+  seeds.emplace_back("d5000-v2-two.raw", BuildV2(d5000).str());
+  seeds.emplace_back("d5000-v1-two.raw", BuildV1(d5000).str());
+  NacsSpec nacs;
+  nacs.counts = {std::vector<int16_t>(150, 7)};
+  nacs.counts[0][3] = Compressed(5, 100);
+  seeds.emplace_back("nacs.raw", BuildNacs(nacs).str());
+  D11File d11;
+  d11.range_list[0].values = std::vector<float>(200, 12.5f);
+  seeds.emplace_back("diffrac11-4.raw", d11.Bytes(4));
+  seeds.emplace_back("diffrac11-6.raw", d11.Bytes(6));
+  d11.ranges = 2;
+  d11.range_list.push_back(D11Range{});
+  d11.words_cut = 300;
+  seeds.emplace_back("diffrac11-two-cut.raw", d11.Bytes(4));
+  D5File d5;
+  seeds.emplace_back("diffrac5-4.raw", d5.Bytes(4));
+  seeds.emplace_back("diffrac5-6.raw", d5.Bytes(6));
+  int written = 0;
+  for (const auto& [name, bytes] : seeds) written += WriteSeed(dir + "/seed-" + name, bytes) ? 1 : 0;
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +98,7 @@ int main(int argc, char** argv) {
       if (doc.ExportTo(format.index, path).ok()) ++written;
     }
   }
+  written += WriteLegacySeeds(argv[1]);
   std::printf("%d seeds written to %s\n", written, argv[1]);
   return written > 0 ? 0 : 1;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fixture_bytes.h"
+
 namespace talvor::test {
 
 // A fresh folder, removed with everything in it when the object goes.
@@ -26,39 +28,6 @@ class TempDir {
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
-
-// Little-endian byte builder for binary fixtures laid out by offset.
-class Bytes {
- public:
-  explicit Bytes(std::size_t size = 0) : data_(size, '\0') {}
-  template <typename T>
-  Bytes& Put(std::size_t offset, T value) {
-    Grow(offset + sizeof value);
-    std::memcpy(&data_[offset], &value, sizeof value);
-    return *this;
-  }
-  Bytes& PutText(std::size_t offset, const std::string& text) {
-    Grow(offset + text.size());
-    std::memcpy(&data_[offset], text.data(), text.size());
-    return *this;
-  }
-  Bytes& Append(const std::string& bytes) {
-    data_ += bytes;
-    return *this;
-  }
-  template <typename T>
-  Bytes& AppendValue(T value) {
-    return Put(data_.size(), value);
-  }
-  const std::string& str() const { return data_; }
-  std::size_t size() const { return data_.size(); }
-
- private:
-  void Grow(std::size_t n) {
-    if (data_.size() < n) data_.resize(n, '\0');
-  }
-  std::string data_;
-};
 
 // Path of a real measurement file, or "" when the sample folder is absent.
 std::string RealSample(const std::string& relative);

@@ -10,146 +10,19 @@
 #include "core/document.h"
 #include "formats/instrument/d5000.h"
 #include "formats/instrument/vax_float.h"
+#include "legacy_fixtures.h"
 #include "test_util.h"
 
 namespace talvor {
 namespace {
 
 using test::Bytes;
+using test::BuildV1;
+using test::BuildV2;
+using test::D5000Spec;
+using test::PutVax;
+using test::RangeSet;
 using test::TempDir;
-
-void PutVax(Bytes& b, std::size_t offset, float value) {
-  unsigned char v[4];
-  IeeeToVax(value, v);
-  b.PutText(offset, std::string(reinterpret_cast<const char*>(v), 4));
-}
-
-struct RangeSet {
-  float start, end, step, time, delay;
-};
-
-// Everything a D5000 fixture holds; defaults make a plain one-range V2 file.
-struct D5000Spec {
-  // Instrument part.
-  float voltage = 40.0f, current = 30.0f;
-  std::string anode = "Cu";
-  float alpha1 = 1.5406f, alpha2 = 1.54439f, alpha_average = 1.54184f, beta = 1.39222f, ratio = 2.0f;
-  int16_t goniometer_control = 1;
-  float radius = 217.5f, primary_soller = 1.0f, secondary_soller = 0.0f, psd_factor = 0.5f;
-  int16_t analyzer = 0;
-  std::string beta_filter = "  ", monochromator_266 = "  ", monochromator_268 = "  ";
-  int16_t detector = 2, goniometer = 8;
-  std::string stage = "  ";
-  // Sample part.
-  std::string user = "SMITH       ";
-  float date = 150398.0f, time = 93015.0f;
-  int16_t status = 0, groups = 1, scan_code = 1, per_group = 1;
-  char scan_mode = 'S', rotation = ' ';
-  float chi = 12.0f, phi = 34.0f;
-  std::string sample = "QUARTZ STANDARD";
-  char divergence = 'C', antiscatter = 'T';
-  float rotation_speed = 0.25f;
-  // Range parameter sets and, range after range, the stored values.
-  std::vector<RangeSet> sets = {{10.0f, 10.2f, 0.02f, 1.0f, 0.5f}};
-  std::vector<std::vector<float>> data = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
-};
-
-// V2: block b at (b - 1) * 48. Pointer table in blocks 2 and 3, instrument
-// block from block 4, sample block from 11, range table from 14.
-Bytes BuildV2(const D5000Spec& s) {
-  const int32_t p1 = 4, p2 = 11, p3 = 14;
-  const int32_t p4 = p3 + 2 * static_cast<int32_t>(s.sets.size());
-  Bytes b;
-  b.Put<int16_t>(0, 2).Put<int16_t>(2, 1);
-  b.Put<int32_t>(48, p1).Put<int32_t>(72, p2).Put<int32_t>(84, p3).Put<int32_t>(108, p4).Put<int32_t>(120, 0);
-  const std::size_t i = (p1 - 1) * 48;
-  PutVax(b, i + 12, s.voltage);
-  PutVax(b, i + 16, s.current);
-  b.PutText(i + 196, s.anode);
-  PutVax(b, i + 200, s.alpha1);
-  PutVax(b, i + 204, s.alpha2);
-  PutVax(b, i + 208, s.alpha_average);
-  PutVax(b, i + 212, s.beta);
-  PutVax(b, i + 216, s.ratio);
-  b.Put<int16_t>(i + 222, s.goniometer_control);
-  PutVax(b, i + 236, s.radius);
-  PutVax(b, i + 240, s.primary_soller);
-  PutVax(b, i + 244, s.secondary_soller);
-  PutVax(b, i + 254, s.psd_factor);
-  b.Put<int16_t>(i + 262, s.analyzer);
-  b.PutText(i + 264, s.beta_filter).PutText(i + 266, s.monochromator_266).PutText(i + 268, s.monochromator_268);
-  b.Put<int16_t>(i + 270, s.detector).Put<int16_t>(i + 272, s.goniometer);
-  b.PutText(i + 296, s.stage);
-  const std::size_t m = (p2 - 1) * 48;
-  b.PutText(m, s.user);
-  PutVax(b, m + 12, s.date);
-  PutVax(b, m + 16, s.time);
-  b.Put<int16_t>(m + 20, s.status).Put<int16_t>(m + 32, s.groups).Put<int16_t>(m + 34, s.scan_code);
-  b.Put<int16_t>(m + 36, s.per_group).Put<char>(m + 38, s.scan_mode).Put<char>(m + 39, s.rotation);
-  PutVax(b, m + 40, s.chi);
-  PutVax(b, m + 44, s.phi);
-  b.PutText(m + 60, s.sample);
-  b.Put<char>(m + 122, s.divergence).Put<char>(m + 128, s.antiscatter);
-  PutVax(b, m + 135, s.rotation_speed);
-  for (std::size_t k = 0; k < s.sets.size(); ++k) {
-    const std::size_t r = (p3 + 2 * k - 1) * 48;
-    PutVax(b, r + 0, s.sets[k].start);
-    PutVax(b, r + 4, s.sets[k].end);
-    PutVax(b, r + 8, s.sets[k].step);
-    PutVax(b, r + 36, s.sets[k].time);
-    PutVax(b, r + 48, s.sets[k].delay);
-  }
-  std::size_t block = p4;
-  b.Put<char>((p4 - 1) * 48 - 1, 0);  // the data may be empty: the file reaches block p4
-  for (const std::vector<float>& range : s.data) {
-    for (std::size_t v = 0; v < range.size(); ++v) PutVax(b, (block - 1) * 48 + 4 * v, range[v]);
-    block += (range.size() + 11) / 12;
-  }
-  return b;
-}
-
-// V1: word w at (w - 1) * 4. Instrument part at word 22 (+16 bytes), sample
-// part at word 46, range table from word 76 (15 words a set), data after it.
-Bytes BuildV1(const D5000Spec& s) {
-  const int32_t q1 = 22, q2 = 46, q3 = 76;
-  const int32_t q4 = q3 + 15 * static_cast<int32_t>(s.sets.size());
-  Bytes b;
-  b.Put<int16_t>(0, 1).Put<int16_t>(2, 1);
-  b.Put<int32_t>(20, q1).Put<int32_t>(44, q2).Put<int32_t>(56, q3).Put<int32_t>(80, q4);
-  const std::size_t i = (q1 - 1) * 4 + 16;
-  b.PutText(i, s.anode);
-  PutVax(b, i + 4, s.alpha1);
-  PutVax(b, i + 8, s.alpha2);
-  PutVax(b, i + 12, s.alpha_average);
-  PutVax(b, i + 16, s.beta);
-  PutVax(b, i + 20, s.ratio);
-  PutVax(b, i + 24, s.voltage);
-  PutVax(b, i + 28, s.current);
-  PutVax(b, i + 72, s.psd_factor);
-  b.Put<int16_t>(i + 76, s.detector);
-  const std::size_t m = (q2 - 1) * 4;
-  b.PutText(m, s.user);
-  PutVax(b, m + 12, s.date);
-  PutVax(b, m + 16, s.time);
-  b.Put<int16_t>(m + 32, s.groups).Put<int16_t>(m + 34, s.scan_code).Put<int16_t>(m + 36, s.per_group);
-  b.Put<char>(m + 38, s.scan_mode).Put<char>(m + 39, s.rotation);
-  b.PutText(m + 60, s.sample);
-  for (std::size_t k = 0; k < s.sets.size(); ++k) {
-    const std::size_t r = (q3 + 15 * k - 1) * 4;
-    PutVax(b, r + 0, s.sets[k].start);
-    PutVax(b, r + 4, s.sets[k].end);
-    PutVax(b, r + 8, s.sets[k].step);
-    PutVax(b, r + 36, s.sets[k].time);
-  }
-  std::size_t at = (q4 - 1) * 4;
-  b.Put<char>(at - 1, 0);
-  for (const std::vector<float>& range : s.data)
-    for (float v : range) {
-      PutVax(b, at, v);
-      at += 4;
-    }
-  return b;
-}
 
 enum class V { One, Two };
 

@@ -12,105 +12,18 @@
 #include "core/document.h"
 #include "core/source_file.h"
 #include "formats/instrument/vax_float.h"
+#include "legacy_fixtures.h"
 #include "test_util.h"
 
 namespace talvor {
 namespace {
 
+using test::D11File;
+using test::D11Range;
+using test::D5File;
 using test::TempDir;
+using test::Words;
 using test::WriteFile;
-
-// A file as a list of 4-byte words, written with a stride of 4 or 6.
-class Words {
- public:
-  Words& Text(const std::string& text, int words) {
-    std::string padded = text;
-    padded.resize(static_cast<std::size_t>(words) * 4, ' ');
-    for (int i = 0; i < words; ++i)
-      words_.push_back({static_cast<unsigned char>(padded[i * 4]), static_cast<unsigned char>(padded[i * 4 + 1]),
-                        static_cast<unsigned char>(padded[i * 4 + 2]), static_cast<unsigned char>(padded[i * 4 + 3])});
-    return *this;
-  }
-  Words& Vax(float value) {
-    std::array<unsigned char, 4> w;
-    IeeeToVax(value, w.data());
-    words_.push_back(w);
-    return *this;
-  }
-  Words& Pair(uint16_t a, uint16_t b) {
-    words_.push_back({static_cast<unsigned char>(a & 0xFF), static_cast<unsigned char>(a >> 8),
-                      static_cast<unsigned char>(b & 0xFF), static_cast<unsigned char>(b >> 8)});
-    return *this;
-  }
-  Words& Zero(int n) {
-    for (int i = 0; i < n; ++i) words_.push_back({0, 0, 0, 0});
-    return *this;
-  }
-  std::size_t size() const { return words_.size(); }
-  std::string Bytes(int stride) const {
-    std::string out;
-    for (const auto& w : words_) {
-      out.append(reinterpret_cast<const char*>(w.data()), 4);
-      if (stride == 6) out += "\r\n";
-    }
-    return out;
-  }
-
- private:
-  std::vector<std::array<unsigned char, 4>> words_;
-};
-
-struct D11Range {
-  float start = 10.0f, end = 20.0f, step = 0.05f, time = 2.0f;  // 200 points
-  std::vector<float> values;  // stored in the 401-word block, the rest zero
-};
-
-struct D11File {
-  std::string sample = "QUARTZ";
-  std::string date = "12-MAR-87";
-  std::string time = "12:30:4x";  // words 7 and 8
-  std::string user = "SMITH";
-  std::string anode = "Cu";
-  float alpha1 = 1.5406f, difference = 0.0038f;
-  uint16_t kv10 = 400, ma10 = 300;
-  float detector_slit = 0.2f, divergence_slit = 1.0f;
-  uint16_t detector_code = 2, mode_code = 1;
-  uint16_t ranges = 1, scan_code = 1;
-  std::vector<D11Range> range_list = {D11Range{}};
-  int words_cut = 0;  // words left off the end
-
-  std::string Bytes(int stride = 4) const {
-    Words w;
-    w.Text(sample, 4).Text(date, 3).Text(time, 2).Text(user, 3).Text(anode, 1);
-    w.Vax(alpha1).Vax(difference).Pair(kv10, ma10).Vax(detector_slit).Vax(divergence_slit);
-    w.Pair(detector_code, mode_code).Zero(10).Pair(ranges, scan_code);
-    for (const D11Range& r : range_list) {
-      w.Vax(r.start).Vax(r.end).Vax(r.step).Vax(r.time).Zero(1);
-      for (int i = 0; i < kDiffrac11BlockWords; ++i)
-        w.Vax(i < static_cast<int>(r.values.size()) ? r.values[i] : 0.0f);
-    }
-    std::string bytes = w.Bytes(stride);
-    bytes.resize(bytes.size() - static_cast<std::size_t>(words_cut * stride));
-    return bytes;
-  }
-};
-
-struct D5File {
-  std::string sample = "SILICON POWDER";
-  std::string date = "05-JUN-91";
-  std::string marker = "    ";
-  float start = 10.0f, end = 20.0f, step = 0.02f, time = 1.5f;
-  std::vector<float> values = std::vector<float>(501, 250.0f);
-  float alpha1 = 1.5406f, alpha2 = 1.54439f;  // stored after the data with "WAVE"
-
-  std::string Bytes(int stride = 4) const {
-    Words w;
-    w.Text(sample, 4).Text(date, 3).Text(marker, 1).Vax(start).Vax(end).Vax(step).Vax(time);
-    for (float v : values) w.Vax(v);
-    w.Vax(alpha1).Vax(alpha2);
-    return w.Bytes(stride);
-  }
-};
 
 std::vector<float> Ramp(int n, float first) {
   std::vector<float> v(static_cast<std::size_t>(n));

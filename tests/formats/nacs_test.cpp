@@ -9,84 +9,24 @@
 #include "core/document.h"
 #include "formats/instrument/nacs.h"
 #include "formats/instrument/vax_float.h"
+#include "legacy_fixtures.h"
 #include "test_util.h"
 
 namespace talvor {
 namespace {
 
 using test::Bytes;
+using test::BuildNacs;
+using test::Compressed;
+using test::NacsSet;
+using test::NacsSpec;
+using test::PutVax;
 using test::TempDir;
-
-void PutVax(Bytes& b, std::size_t offset, float value) {
-  unsigned char v[4];
-  IeeeToVax(value, v);
-  b.PutText(offset, std::string(reinterpret_cast<const char*>(v), 4));
-}
-
-// A compressed count word: top three bits k (4 to 7), 13-bit mantissa.
-int16_t Compressed(int k, int mantissa) { return static_cast<int16_t>((k << 13) | mantissa); }
-
-struct NacsSet {
-  float a, b, c, d, f, g, time, points;  // 2-theta start/end, theta start/end, steps, time, points
-};
-
-struct NacsSpec {
-  std::string title = "NACS TEST SAMPLE";
-  int16_t date[6] = {3, 15, 1998, 9, 5, 7};
-  float alpha_average = 1.54184f, alpha1 = 1.5406f, alpha2 = 1.54439f;
-  int16_t geometry = 2, monochromator = 1;
-  int16_t range_count = 1;
-  std::vector<NacsSet> sets = {{20.0f, 22.98f, 10.0f, 11.49f, 0.02f, 0.01f, 2.0f, 150.0f}};
-  std::vector<float> temperatures = {300.0f};
-  char extension = 'N';
-  int16_t voltage = 40, current = 30, radius = 250;
-  float detector_slit = 0.2f, divergence_slit = 1.0f;
-  std::vector<std::vector<int16_t>> counts;  // per range
-};
 
 std::vector<int16_t> Ramp(int n, int first) {
   std::vector<int16_t> v(n);
   for (int i = 0; i < n; ++i) v[i] = static_cast<int16_t>(first + i);
   return v;
-}
-
-Bytes BuildNacs(const NacsSpec& s) {
-  Bytes b(4106);
-  b.Put<int16_t>(0, 1);
-  std::string title = s.title;
-  title.resize(80, ' ');
-  b.PutText(2, title);
-  for (int i = 0; i < 6; ++i) b.Put<int16_t>(82 + 2 * i, s.date[i]);
-  PutVax(b, 94, s.alpha_average);
-  PutVax(b, 98, s.alpha1);
-  PutVax(b, 102, s.alpha2);
-  b.Put<int16_t>(160, s.geometry).Put<int16_t>(162, s.monochromator);
-  b.Put<int16_t>(212, s.range_count);
-  for (std::size_t i = 0; i < s.sets.size(); ++i) {
-    const NacsSet& r = s.sets[i];
-    const std::size_t at = 214 + 36 * i;
-    const float values[] = {r.a, r.b, r.c, r.d, r.f, r.g, r.time, r.points};
-    for (int v = 0; v < 8; ++v) PutVax(b, at + 4 * v, values[v]);
-  }
-  for (std::size_t i = 0; i < s.temperatures.size(); ++i) PutVax(b, 3454 + 4 * i, s.temperatures[i]);
-  b.Put<char>(3814, s.extension).Put<char>(3815, 'x');
-  b.Put<int16_t>(3816, s.voltage).Put<int16_t>(3818, s.current).Put<int16_t>(3832, s.radius);
-  PutVax(b, 3838, s.detector_slit);
-  PutVax(b, 3846, s.divergence_slit);
-  std::size_t block = 0;
-  for (const std::vector<int16_t>& range : s.counts) {
-    const std::size_t blocks = (range.size() + 99) / 100;
-    for (std::size_t k = 0; k < blocks; ++k) {
-      const std::size_t at = 4106 + 202 * (block + k);
-      // Block heads are not counts: give them a value that would show.
-      b.Put<int16_t>(at, 0x5A5A);
-      b.Put<char>(at + 201, 0);  // whole blocks, as the instrument writes them
-    }
-    for (std::size_t j = 0; j < range.size(); ++j)
-      b.Put<int16_t>(4106 + 202 * (block + j / 100) + 2 + 2 * (j % 100), range[j]);
-    block += blocks;
-  }
-  return b;
 }
 
 class NacsTest : public ::testing::Test {
