@@ -1,6 +1,8 @@
 #include "core/document.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
@@ -26,6 +28,22 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Fresh memory takes a page fault per page on first touch, and faults are
+// dear (more so in a virtual machine). For a large buffer the pages are
+// asked for in one call instead; a kernel without that call just faults.
+void PrefaultBuffer(void* data, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (bytes < (std::size_t{1} << 20)) return;
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
 }
 
 }  // namespace
@@ -197,6 +215,8 @@ void CTalvorDoc::ReadData(const FormatCodec& codec, SourceFile& file, ReadContex
     listing_lines = 90;
     return;
   }
+  intensities.reserve(static_cast<std::size_t>(count));
+  PrefaultBuffer(intensities.data(), static_cast<std::size_t>(count) * sizeof(float));
   intensities.assign(static_cast<std::size_t>(count), 0.0f);
   has_buffer_ = true;
   ctx.values_read = -1;
