@@ -1,5 +1,6 @@
 #include "core/cformat.h"
 
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -30,6 +31,68 @@ class CLocaleScope {
 constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kLastExactPower = 22;
+// The quick paths write at most this many decimals.
+constexpr int kQuickDecimals = 15;
+constexpr uint64_t kIntPowersOf10[] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull,
+                                       100000000000000ull,
+                                       1000000000000000ull,
+                                       10000000000000000ull,
+                                       100000000000000000ull,
+                                       1000000000000000000ull,
+                                       10000000000000000000ull};
+// Ten's powers from 1e-4 to 1e5, where "%g" writes fixed notation.
+constexpr double kDecades[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Decimal digits of v (1 for 0). v | 1 has as many digits as v.
+int DigitCount(uint64_t v) {
+  v |= 1;
+  const int guess = ((64 - std::countl_zero(v)) * 1233) >> 12;
+  return guess + (v >= kIntPowersOf10[guess] ? 1 : 0);
+}
+
+// Writes the last `count` digits of v, zero-filled, ending just before end;
+// returns v less those digits.
+uint64_t DigitsBefore(char* end, uint64_t v, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (count == 1) {
+    end[-1] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return v;
+}
+
+// std::round for the quick paths, without the library call: halves away
+// from zero, exact for every double.
+double RoundHalfAway(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return std::round(x);  // integral already, or not a number
+  double t = static_cast<double>(static_cast<int64_t>(x));
+  const double d = x - t;  // exact
+  if (d >= 0.5) t += 1.0;
+  else if (d <= -0.5) t -= 1.0;
+  return t;
+}
 
 // The nearest integer to the exact value p stands for, when that is certain:
 // p (0 <= p < 1e15) is a product rounded once, so it lies within half its
@@ -37,40 +100,33 @@ constexpr int kLastExactPower = 22;
 // caller leaves the rounding to std::to_chars.
 bool RoundCertain(double p, uint64_t& q) {
   if (!(p >= 0.0 && p < 1e15)) return false;
-  const double whole = std::floor(p);
-  const double fraction = p - whole;  // exact
+  const uint64_t whole = static_cast<uint64_t>(static_cast<int64_t>(p));
+  const double fraction = p - static_cast<double>(whole);  // exact
   if (std::fabs(fraction - 0.5) <= p * 0x1p-51) return false;
-  q = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+  q = whole + (fraction > 0.5 ? 1u : 0u);
   return true;
 }
 
 // The digits of q with a point before the last `decimals` of them, as
-// "%.*f" writes q / 10^decimals.
+// "%.*f" writes q / 10^decimals (decimals <= kQuickDecimals).
 char* PointedChars(char* dst, uint64_t q, int decimals) {
-  char digits[24];
-  const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, q).ptr - digits);
-  if (n <= decimals) {
-    *dst++ = '0';
-    *dst++ = '.';
-    std::memset(dst, '0', static_cast<std::size_t>(decimals - n));
-    dst += decimals - n;
-    std::memcpy(dst, digits, static_cast<std::size_t>(n));
-    return dst + n;
-  }
-  const int whole = n - decimals;
-  std::memcpy(dst, digits, static_cast<std::size_t>(whole));
-  dst += whole;
+  const int digits = DigitCount(q);
+  const int whole = digits > decimals ? digits - decimals : 1;
+  char* end = dst + whole + (decimals > 0 ? decimals + 1 : 0);
+  char* p = end;
   if (decimals > 0) {
-    *dst++ = '.';
-    std::memcpy(dst, digits + whole, static_cast<std::size_t>(decimals));
-    dst += decimals;
+    q = DigitsBefore(p, q, decimals);
+    p -= decimals;
+    *--p = '.';
   }
-  return dst;
+  DigitsBefore(p, q, whole);
+  return end;
 }
 
-// Drops the trailing zeros of a fraction, and the point when none is left.
-char* TrimFraction(char* begin, char* end) {
-  if (!std::memchr(begin, '.', static_cast<std::size_t>(end - begin))) return end;
+// Drops the trailing zeros of a fraction of `decimals` digits, and the
+// point when none is left.
+char* TrimFraction(char* end, int decimals) {
+  if (decimals == 0) return end;
   while (end[-1] == '0') --end;
   if (end[-1] == '.') --end;
   return end;
@@ -80,7 +136,7 @@ char* TrimFraction(char* begin, char* end) {
 
 char* FixedChars(char* dst, double value, int precision) {
   uint64_t q = 0;
-  if (precision >= 0 && precision <= kLastExactPower && std::isfinite(value) &&
+  if (precision >= 0 && precision <= kQuickDecimals && std::isfinite(value) &&
       RoundCertain(std::fabs(value) * kPowersOf10[precision], q)) {
     if (std::signbit(value)) *dst++ = '-';
     return PointedChars(dst, q, precision);
@@ -97,17 +153,16 @@ char* GeneralChars(char* dst, double value) {
     return dst;
   }
   // From 1e-4 up to 1e6 "%g" writes fixed notation, with 5 - x decimals
-  // for a value of ten's exponent x.
+  // for a value of ten's exponent x. The table's powers below 1 are not
+  // exact: a value they misplace fails the digit count check below.
   if (a >= 1e-4 && a < 1e6) {
     int x = 5;
-    while (x > -4 && a < kPowersOf10[x + 4] * 1e-4) --x;
+    while (x > -4 && a < kDecades[x + 4]) --x;
     const double p = a * kPowersOf10[5 - x];
     uint64_t q = 0;
     if (p >= 1e5 && RoundCertain(p, q) && q < 1000000) {
-      char* start = dst;
       if (std::signbit(value)) *dst++ = '-';
-      dst = PointedChars(dst, q, 5 - x);
-      return TrimFraction(start, dst);
+      return TrimFraction(PointedChars(dst, q, 5 - x), 5 - x);
     }
   }
   return std::to_chars(dst, dst + 16, value, std::chars_format::general, 6).ptr;
@@ -117,28 +172,30 @@ char* ShortestChars(char* dst, float value) {
   const float a = std::fabs(value);
   if (a > 0.0f && a < 16777216.0f) {
     // Below 2^24 every integer is a float, and its digits are its shortest text.
-    if (a == std::trunc(a)) {
+    const int32_t whole = static_cast<int32_t>(a);
+    if (static_cast<float>(whole) == a) {
       if (value < 0) *dst++ = '-';
-      return std::to_chars(dst, dst + 12, static_cast<int32_t>(a)).ptr;
+      return std::to_chars(dst, dst + 12, whole).ptr;
     }
     // Otherwise the fewest decimals n whose nearest decimal reads back as the
     // value. a * 10^n is exact in a double for n <= 8 (24 + 27 bits), and so
     // is its distance to that decimal: the test is exact. Powers of two
     // (uneven gaps either side) and near-ties are left to std::to_chars.
-    const float up = std::nextafter(a, 2.0f * a);
-    const float down = std::nextafter(a, 0.0f);
-    if (up - a == a - down) {
-      const double half_gap = 0.5 * static_cast<double>(up - a);
+    const uint32_t bits = std::bit_cast<uint32_t>(a);
+    if ((bits & 0x7fffffu) != 0) {
+      const double half_gap = 0.5 * static_cast<double>(std::bit_cast<float>(bits + 1) - a);
       for (int n = 0; n <= 8; ++n) {
         const double p = static_cast<double>(a) * kPowersOf10[n];
-        const double k = std::nearbyint(p);
+        // p < 2^51: adding a half is exact, and so is the truncation.
+        const double k = static_cast<double>(static_cast<int64_t>(p + 0.5));
         const double off = std::fabs(k - p);
         if (off == 0.5) break;
-        if (off < half_gap * kPowersOf10[n]) {
+        const double reach = half_gap * kPowersOf10[n];
+        if (off < reach) {
           if (value < 0) *dst++ = '-';
-          return PointedChars(dst, static_cast<uint64_t>(k), n);
+          return PointedChars(dst, static_cast<uint64_t>(static_cast<int64_t>(k)), n);
         }
-        if (off == half_gap * kPowersOf10[n]) break;
+        if (off == reach) break;
       }
     }
   }
@@ -147,15 +204,13 @@ char* ShortestChars(char* dst, float value) {
 
 char* RoundedChars(char* dst, double value, int decimals) {
   const double scale = decimals >= 0 && decimals <= kLastExactPower ? kPowersOf10[decimals] : std::pow(10.0, decimals);
-  const double units = std::round(value * scale);
+  const double units = RoundHalfAway(value * scale);
   // units / 10^decimals is the double nearest to that decimal, and with
   // fewer than 16 digits no shorter text lies as near: its digits are the
   // shortest text. Larger counts go the long way.
-  if (decimals >= 0 && decimals <= kLastExactPower && std::fabs(units) < 1e15) {
+  if (decimals >= 0 && decimals <= kQuickDecimals && std::fabs(units) < 1e15) {
     if (units < 0) *dst++ = '-';
-    char* start = dst;
-    dst = PointedChars(dst, static_cast<uint64_t>(std::fabs(units)), decimals);
-    return TrimFraction(start, dst);
+    return TrimFraction(PointedChars(dst, static_cast<uint64_t>(static_cast<int64_t>(std::fabs(units))), decimals), decimals);
   }
   double rounded = units / scale;
   if (!std::isfinite(rounded)) rounded = value;
