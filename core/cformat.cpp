@@ -69,8 +69,10 @@ int DigitCount(uint64_t v) {
 }
 
 // Writes the last `count` digits of v, zero-filled, ending just before end;
-// returns v less those digits.
-uint64_t DigitsBefore(char* end, uint64_t v, int count) {
+// returns v less those digits. Uint is 32 or 64 bits: 32-bit division by a
+// constant is the cheaper, so values that fit take that width.
+template <typename Uint>
+Uint DigitsBefore(char* end, Uint v, int count) {
   for (; count >= 2; count -= 2) {
     end -= 2;
     std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
@@ -109,9 +111,8 @@ bool RoundCertain(double p, uint64_t& q) {
 
 // The digits of q with a point before the last `decimals` of them, as
 // "%.*f" writes q / 10^decimals (decimals <= kQuickDecimals).
-char* PointedChars(char* dst, uint64_t q, int decimals) {
-  const int digits = DigitCount(q);
-  const int whole = digits > decimals ? digits - decimals : 1;
+template <typename Uint>
+char* PointedDigits(char* dst, Uint q, int decimals, int whole) {
   char* end = dst + whole + (decimals > 0 ? decimals + 1 : 0);
   char* p = end;
   if (decimals > 0) {
@@ -121,6 +122,13 @@ char* PointedChars(char* dst, uint64_t q, int decimals) {
   }
   DigitsBefore(p, q, whole);
   return end;
+}
+
+char* PointedChars(char* dst, uint64_t q, int decimals) {
+  const int digits = DigitCount(q);
+  const int whole = digits > decimals ? digits - decimals : 1;
+  if (q <= UINT32_MAX) return PointedDigits(dst, static_cast<uint32_t>(q), decimals, whole);
+  return PointedDigits(dst, q, decimals, whole);
 }
 
 // Drops the trailing zeros of a fraction of `decimals` digits, and the
@@ -135,6 +143,21 @@ char* TrimFraction(char* end, int decimals) {
 }  // namespace
 
 char* FixedChars(char* dst, double value, int precision) {
+  // Whole numbers, as counts mostly are: the digits, then zeros.
+  const double a = std::fabs(value);
+  if (a < 4294967296.0 && precision >= 0 && precision <= kQuickDecimals) {
+    const uint32_t whole = static_cast<uint32_t>(a);
+    if (static_cast<double>(whole) == a) {
+      if (std::signbit(value)) *dst++ = '-';
+      dst = std::to_chars(dst, dst + 10, whole).ptr;
+      if (precision > 0) {
+        *dst++ = '.';
+        std::memset(dst, '0', static_cast<std::size_t>(precision));
+        dst += precision;
+      }
+      return dst;
+    }
+  }
   uint64_t q = 0;
   if (precision >= 0 && precision <= kQuickDecimals && std::isfinite(value) &&
       RoundCertain(std::fabs(value) * kPowersOf10[precision], q)) {

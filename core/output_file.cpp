@@ -79,6 +79,12 @@ int OutputFile::WriteThrough(const void* data, std::size_t n) {
   return 0;
 }
 
+char* OutputFile::RoomAfterFlush(std::size_t n) {
+  if (error_ != 0 || done_ || n > kMaxRoom) return nullptr;
+  if (Flush() != 0) return nullptr;
+  return buf_.get();
+}
+
 int OutputFile::Commit() {
   if (done_) return error_ ? error_ : EBADF;
   Flush();

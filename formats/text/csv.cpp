@@ -190,14 +190,16 @@ int ExportCsv(CTalvorDoc& doc, OutputFile& out, ExportContext&) {
                                              static_cast<int64_t>(doc.intensities.size()))
                          : 0;
   double x = doc.range_header.two_theta_start;
-  char row[64];
-  for (int64_t i = 0; i < count && out.error() == 0; ++i) {
+  for (int64_t i = 0; i < count; ++i) {
+    // Two numbers of at most 16 characters each, a comma and the line end.
+    char* row = out.Room(40);
+    if (!row) break;
     char* end = GeneralChars(row, x);
     *end++ = ',';
     end = GeneralChars(end, static_cast<double>(values[i]));
     *end++ = '\r';
     *end++ = '\n';
-    out.Write(row, static_cast<std::size_t>(end - row));
+    out.Advance(end);
     x += doc.range_header.step_size;
   }
   return out.error();

@@ -83,9 +83,10 @@ int WriteDbwHeader(OutputFile& out, const RawFileHeader& h, const RawRangeHeader
 
 int WriteDbwData(OutputFile& out, int32_t count, const float* values) {
   if (count <= 0 || !values) return out.error();
-  char line[kDbwPerLine * kDbwPiece + 2];
   char piece[360];
   for (int64_t first = 0; first < count; first += kDbwPerLine) {
+    char* line = out.Room(kDbwPerLine * kDbwPiece + 2);
+    if (!line) break;
     std::size_t n = 0;
     const int64_t last = first + kDbwPerLine < count ? first + kDbwPerLine : count;
     for (int64_t k = first; k < last; ++k) {
@@ -97,7 +98,7 @@ int WriteDbwData(OutputFile& out, int32_t count, const float* values) {
     }
     line[n++] = '\r';
     line[n++] = '\n';
-    if (out.Write(line, n) != 0) break;
+    out.Advance(line + n);
   }
   return out.error();
 }
@@ -115,10 +116,11 @@ int WriteDbwsHeader(OutputFile& out, const RawFileHeader& h, const RawRangeHeade
 int WriteDbwsData(OutputFile& out, int32_t count, const float* values, const ExportContext& ctx) {
   if (count <= 0 || !values) return out.error();
   const int decimals = CountDecimals(ctx.dbws_step);
-  SlotBuffer line;
   char slot[360];
   for (int64_t first = 0; first < count; first += kDbwsPerLine) {
-    line.Clear();
+    char* chars = out.Room(SlotBuffer::kCapacity);
+    if (!chars) break;
+    SlotBuffer line(chars);
     for (int i = 0; i < kDbwsPerLine; ++i) {
       const int64_t k = first + i;
       const std::size_t column = static_cast<std::size_t>(i) * kDbwsSlot;
@@ -137,7 +139,7 @@ int WriteDbwsData(OutputFile& out, int32_t count, const float* values, const Exp
     slot[n++] = '\r';
     slot[n++] = '\n';
     line.Place(kDbwsAngleColumn, slot, n);
-    if (out.Write(line.data(), line.size()) != 0) break;
+    out.Advance(chars + line.size());
   }
   return out.error();
 }

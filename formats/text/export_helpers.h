@@ -38,23 +38,22 @@ class SlotLine {
   std::string text_;
 };
 
-// The same line built in a fixed buffer, for the data records written a
-// million times: no allocation per line. A text placed must leave room for
-// the line end: column + text + 2 <= kCapacity.
+// The same line built in place in the caller's kCapacity characters (an
+// output buffer's room), for the data records written a million times. A
+// text placed must leave room for the line end: column + text + 2 <= kCapacity.
 class SlotBuffer {
  public:
   static constexpr std::size_t kCapacity = 1024;
-  void Clear() { size_ = 0; }
+  explicit SlotBuffer(char* chars) : chars_(chars) {}
   void Place(std::size_t column, const char* text, std::size_t n) {
     if (size_ < column) std::memset(chars_ + size_, ' ', column - size_);
     std::memcpy(chars_ + column, text, n);
     size_ = column + n;
   }
-  const char* data() const { return chars_; }
   std::size_t size() const { return size_; }
 
  private:
-  char chars_[kCapacity];
+  char* chars_;
   std::size_t size_ = 0;
 };
 

@@ -43,8 +43,9 @@ int ExportFxye(CTalvorDoc& doc, OutputFile& out, ExportContext&) {
   WriteRecord(out, bank);
 
   const float* values = doc.data();
-  char line[kLineCapacity];
-  for (int32_t i = 0; i < n && out.error() == 0; ++i) {
+  for (int32_t i = 0; i < n; ++i) {
+    char* line = out.Room(kLineCapacity);
+    if (!line) break;
     char* end = RoundedChars(line, ProfilePosition(r, i) * 100.0, kCentidegreeDecimals);
     *end++ = ' ';
     end = ShortestChars(end, values[i]);
@@ -57,7 +58,7 @@ int ExportFxye(CTalvorDoc& doc, OutputFile& out, ExportContext&) {
     }
     line[size++] = '\r';
     line[size++] = '\n';
-    out.Write(line, size);
+    out.Advance(line + size);
   }
   return out.error();
 }

@@ -54,10 +54,11 @@ std::string GsasHeaderText(const RawFileHeader& h, const RawRangeHeader& r) {
 
 int WriteGsasData(OutputFile& out, int32_t count, const float* values) {
   if (count <= 0 || !values) return out.error();
-  SlotBuffer line;
   char slot[360];
   for (int64_t first = 0; first < count; first += kValuesPerRecord) {
-    line.Clear();
+    char* chars = out.Room(SlotBuffer::kCapacity);
+    if (!chars) break;
+    SlotBuffer line(chars);
     for (int i = 0; i < kValuesPerRecord; ++i) {
       const int64_t k = first + i;
       const std::size_t column = static_cast<std::size_t>(i) * kSlotWidth;
@@ -65,7 +66,7 @@ int WriteGsasData(OutputFile& out, int32_t count, const float* values) {
       else line.Place(column, kBlankSlot.data(), kBlankSlot.size());
     }
     line.Place(line.size(), "\r\n", 2);
-    if (out.Write(line.data(), line.size()) != 0) break;
+    out.Advance(chars + line.size());
   }
   return out.error();
 }

@@ -419,12 +419,13 @@ int WritePlotsoData(OutputFile& out, const RawRangeHeader& r, int32_t count, con
   if (count <= 0 || !values) return out.error();
   const int decimals = PlotsoAbscissaDecimals(r.step_size);
   double x = WriteStartValue(r);
-  char buf[kDataLineCapacity + 2];
   for (int32_t i = 0; i < count; ++i) {
+    char* buf = out.Room(kDataLineCapacity + 2);
+    if (!buf) break;
     std::size_t n = FormatDataLine(buf, x, decimals, values[i]);
     buf[n++] = '\r';
     buf[n++] = '\n';
-    if (out.Write(buf, n) != 0) break;
+    out.Advance(buf + n);
     x += r.step_size;
   }
   return out.error();

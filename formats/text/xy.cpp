@@ -34,8 +34,9 @@ int ExportColumns(CTalvorDoc& doc, OutputFile& out, bool with_uncertainty) {
                      WavelengthText(doc.file_header, doc.range_header) + "\r\n";
   out.Write(text);
   const float* values = doc.data();
-  char line[kLineCapacity];
-  for (int32_t i = 0; values && i < doc.point_count && out.error() == 0; ++i) {
+  for (int32_t i = 0; values && i < doc.point_count; ++i) {
+    char* line = out.Room(kLineCapacity);
+    if (!line) break;
     char* end = RoundedChars(line, ProfilePosition(doc.range_header, i), kAngleDecimals);
     *end++ = ' ';
     end = ShortestChars(end, values[i]);
@@ -45,7 +46,7 @@ int ExportColumns(CTalvorDoc& doc, OutputFile& out, bool with_uncertainty) {
     }
     *end++ = '\r';
     *end++ = '\n';
-    out.Write(line, static_cast<std::size_t>(end - line));
+    out.Advance(end);
   }
   return out.error();
 }
