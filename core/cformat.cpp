@@ -175,6 +175,14 @@ char* GeneralChars(char* dst, double value) {
     *dst++ = '0';
     return dst;
   }
+  // Whole numbers below 1e6 are their digits.
+  if (a < 1e6) {
+    const uint32_t whole = static_cast<uint32_t>(a);
+    if (static_cast<double>(whole) == a) {
+      if (std::signbit(value)) *dst++ = '-';
+      return std::to_chars(dst, dst + 7, whole).ptr;
+    }
+  }
   // From 1e-4 up to 1e6 "%g" writes fixed notation, with 5 - x decimals
   // for a value of ten's exponent x. The table's powers below 1 are not
   // exact: a value they misplace fails the digit count check below.
