@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opens a 1,000,000-point DIFFRACplus file and exports it to every format
 # this build writes, timing each against `cp` of the same file in the same
-# run (best of $REPEAT runs each), with peak memory from GNU time.
+# run (best of $REPEAT runs each), with peak memory from GNU time; then the
+# other input formats (bench/formats.sh).
 #
 #   bash bench/run.sh [POINTS]
 set -euo pipefail
@@ -44,3 +45,5 @@ for name in diffracplus at-v1 at-v2 uxd plotso gsas dbw dbws csv xy xye fxye; do
     "$name" "$t" "$cp_time" "$kb"
 done
 printf 'memory aim: under %.1f MB (twice the file plus 16 MB)\n' "$(python3 -c "print(($size*2)/1048576+16)")"
+echo
+bash "$here/bench/formats.sh" "$build"

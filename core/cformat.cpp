@@ -1,8 +1,12 @@
 #include "core/cformat.h"
 
+#include <bit>
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 
 namespace talvor {
@@ -23,7 +27,254 @@ class CLocaleScope {
   locale_t previous_;
 };
 
+// Every power of ten a double holds exactly.
+constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLastExactPower = 22;
+// The quick paths write at most this many decimals.
+constexpr int kQuickDecimals = 15;
+constexpr uint64_t kIntPowersOf10[] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull,
+                                       100000000000000ull,
+                                       1000000000000000ull,
+                                       10000000000000000ull,
+                                       100000000000000000ull,
+                                       1000000000000000000ull,
+                                       10000000000000000000ull};
+// Ten's powers from 1e-4 to 1e5, where "%g" writes fixed notation.
+constexpr double kDecades[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Decimal digits of v (1 for 0). v | 1 has as many digits as v.
+int DigitCount(uint64_t v) {
+  v |= 1;
+  const int guess = ((64 - std::countl_zero(v)) * 1233) >> 12;
+  return guess + (v >= kIntPowersOf10[guess] ? 1 : 0);
+}
+
+// Writes the last `count` digits of v, zero-filled, ending just before end;
+// returns v less those digits. Uint is 32 or 64 bits: 32-bit division by a
+// constant is the cheaper, so values that fit take that width.
+template <typename Uint>
+Uint DigitsBefore(char* end, Uint v, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (count == 1) {
+    end[-1] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return v;
+}
+
+// std::round for the quick paths, without the library call: halves away
+// from zero, exact for every double.
+double RoundHalfAway(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return std::round(x);  // integral already, or not a number
+  double t = static_cast<double>(static_cast<int64_t>(x));
+  const double d = x - t;  // exact
+  if (d >= 0.5) t += 1.0;
+  else if (d <= -0.5) t -= 1.0;
+  return t;
+}
+
+// The nearest integer to the exact value p stands for, when that is certain:
+// p (0 <= p < 1e15) is a product rounded once, so it lies within half its
+// ulp (at most p * 2^-53) of the exact one. Close to a half, false: the
+// caller leaves the rounding to std::to_chars.
+bool RoundCertain(double p, uint64_t& q) {
+  if (!(p >= 0.0 && p < 1e15)) return false;
+  const uint64_t whole = static_cast<uint64_t>(static_cast<int64_t>(p));
+  const double fraction = p - static_cast<double>(whole);  // exact
+  if (std::fabs(fraction - 0.5) <= p * 0x1p-51) return false;
+  q = whole + (fraction > 0.5 ? 1u : 0u);
+  return true;
+}
+
+// The digits of q with a point before the last `decimals` of them, as
+// "%.*f" writes q / 10^decimals (decimals <= kQuickDecimals).
+template <typename Uint>
+char* PointedDigits(char* dst, Uint q, int decimals, int whole) {
+  char* end = dst + whole + (decimals > 0 ? decimals + 1 : 0);
+  char* p = end;
+  if (decimals > 0) {
+    q = DigitsBefore(p, q, decimals);
+    p -= decimals;
+    *--p = '.';
+  }
+  DigitsBefore(p, q, whole);
+  return end;
+}
+
+char* PointedChars(char* dst, uint64_t q, int decimals) {
+  const int digits = DigitCount(q);
+  const int whole = digits > decimals ? digits - decimals : 1;
+  if (q <= UINT32_MAX) return PointedDigits(dst, static_cast<uint32_t>(q), decimals, whole);
+  return PointedDigits(dst, q, decimals, whole);
+}
+
+// Drops the trailing zeros of a fraction of `decimals` digits, and the
+// point when none is left.
+char* TrimFraction(char* end, int decimals) {
+  if (decimals == 0) return end;
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  return end;
+}
+
 }  // namespace
+
+char* FixedChars(char* dst, double value, int precision) {
+  // Whole numbers, as counts mostly are: the digits, then zeros.
+  const double a = std::fabs(value);
+  if (a < 4294967296.0 && precision >= 0 && precision <= kQuickDecimals) {
+    const uint32_t whole = static_cast<uint32_t>(a);
+    if (static_cast<double>(whole) == a) {
+      if (std::signbit(value)) *dst++ = '-';
+      dst = std::to_chars(dst, dst + 10, whole).ptr;
+      if (precision > 0) {
+        *dst++ = '.';
+        std::memset(dst, '0', static_cast<std::size_t>(precision));
+        dst += precision;
+      }
+      return dst;
+    }
+  }
+  uint64_t q = 0;
+  if (precision >= 0 && precision <= kQuickDecimals && std::isfinite(value) &&
+      RoundCertain(std::fabs(value) * kPowersOf10[precision], q)) {
+    if (std::signbit(value)) *dst++ = '-';
+    return PointedChars(dst, q, precision);
+  }
+  return std::to_chars(dst, dst + 330 + (precision > 0 ? precision : 0), value, std::chars_format::fixed, precision)
+      .ptr;
+}
+
+char* GeneralChars(char* dst, double value) {
+  const double a = std::fabs(value);
+  if (a == 0.0) {
+    if (std::signbit(value)) *dst++ = '-';
+    *dst++ = '0';
+    return dst;
+  }
+  // Whole numbers below 1e6 are their digits.
+  if (a < 1e6) {
+    const uint32_t whole = static_cast<uint32_t>(a);
+    if (static_cast<double>(whole) == a) {
+      if (std::signbit(value)) *dst++ = '-';
+      return std::to_chars(dst, dst + 7, whole).ptr;
+    }
+  }
+  // From 1e-4 up to 1e6 "%g" writes fixed notation, with 5 - x decimals
+  // for a value of ten's exponent x. The table's powers below 1 are not
+  // exact: a value they misplace fails the digit count check below.
+  if (a >= 1e-4 && a < 1e6) {
+    int x = 5;
+    while (x > -4 && a < kDecades[x + 4]) --x;
+    const double p = a * kPowersOf10[5 - x];
+    uint64_t q = 0;
+    if (p >= 1e5 && RoundCertain(p, q) && q < 1000000) {
+      if (std::signbit(value)) *dst++ = '-';
+      return TrimFraction(PointedChars(dst, q, 5 - x), 5 - x);
+    }
+  }
+  return std::to_chars(dst, dst + 16, value, std::chars_format::general, 6).ptr;
+}
+
+char* ShortestChars(char* dst, float value) {
+  const float a = std::fabs(value);
+  if (a > 0.0f && a < 16777216.0f) {
+    // Below 2^24 every integer is a float, and its digits are its shortest text.
+    const int32_t whole = static_cast<int32_t>(a);
+    if (static_cast<float>(whole) == a) {
+      if (value < 0) *dst++ = '-';
+      return std::to_chars(dst, dst + 12, whole).ptr;
+    }
+    // Otherwise the fewest decimals whose nearest decimal reads back as the
+    // value: one within half the gap to the neighbouring floats (h). At n
+    // decimals the candidate is k = a * 10^n rounded, off = |k - a * 10^n|,
+    // and it reads back when off < h * 10^n. a * 10^n is exact in a double
+    // for n <= 8 (24 + 27 bits), and so are off and h * 10^n: the tests are
+    // exact. Powers of two (uneven gaps either side) and exact ties are left
+    // to std::to_chars.
+    const uint32_t bits = std::bit_cast<uint32_t>(a);
+    const int exponent = static_cast<int>(bits >> 23) - 127;  // a < 2^24: never the all-ones exponent
+    if ((bits & 0x7fffffu) != 0 && exponent >= -126) {
+      const double half_gap = std::bit_cast<double>(static_cast<uint64_t>(exponent - 24 + 1023) << 52);
+      // The first n with h * 10^n >= 1/2, h = 2^(exponent - 24): the first
+      // with 10^n >= 2^(23 - exponent). (k * 1233) >> 12 is floor(k log10 2).
+      const int doublings = 23 - exponent;
+      const int wide = doublings == 0 ? 0 : ((doublings * 1233) >> 12) + 1;
+      if (wide >= 1 && wide <= 8) {
+        // Below `wide` at most one candidate reads back, and one that does at
+        // n decimals does at every n up to wide - 1 too, as the same digits
+        // followed by zeros: look there and drop the zeros.
+        const int n = wide - 1;
+        const double p = static_cast<double>(a) * kPowersOf10[n];
+        const int64_t k = static_cast<int64_t>(p + 0.5);  // p < 2^51: exact
+        const double off = std::fabs(static_cast<double>(k) - p);
+        const double reach = half_gap * kPowersOf10[n];
+        if (off < reach) {
+          uint64_t digits = static_cast<uint64_t>(k);
+          int decimals = n;
+          while (decimals > 0 && digits % 10 == 0) {
+            digits /= 10;
+            --decimals;
+          }
+          if (value < 0) *dst++ = '-';
+          return PointedChars(dst, digits, decimals);
+        }
+        if (off > reach) {
+          // None shorter: the nearest at `wide` decimals reads back.
+          const double pw = static_cast<double>(a) * kPowersOf10[wide];
+          const int64_t kw = static_cast<int64_t>(pw + 0.5);
+          const double offw = std::fabs(static_cast<double>(kw) - pw);
+          if (offw < 0.5 && offw < half_gap * kPowersOf10[wide]) {
+            if (value < 0) *dst++ = '-';
+            return PointedChars(dst, static_cast<uint64_t>(kw), wide);
+          }
+        }
+      }
+    }
+  }
+  return std::to_chars(dst, dst + 64, value, std::chars_format::fixed).ptr;
+}
+
+char* RoundedChars(char* dst, double value, int decimals) {
+  const double scale = decimals >= 0 && decimals <= kLastExactPower ? kPowersOf10[decimals] : std::pow(10.0, decimals);
+  const double units = RoundHalfAway(value * scale);
+  // units / 10^decimals is the double nearest to that decimal, and with
+  // fewer than 16 digits no shorter text lies as near: its digits are the
+  // shortest text. Larger counts go the long way.
+  if (decimals >= 0 && decimals <= kQuickDecimals && std::fabs(units) < 1e15) {
+    if (units < 0) *dst++ = '-';
+    return TrimFraction(PointedChars(dst, static_cast<uint64_t>(static_cast<int64_t>(std::fabs(units))), decimals), decimals);
+  }
+  double rounded = units / scale;
+  if (!std::isfinite(rounded)) rounded = value;
+  if (rounded == 0.0) rounded = 0.0;  // no "-0"
+  return std::to_chars(dst, dst + 330, rounded, std::chars_format::fixed).ptr;
+}
+
+char* IntChars(char* dst, int64_t value) { return std::to_chars(dst, dst + 20, value).ptr; }
 
 std::string CFormatV(const char* format, va_list args) {
   CLocaleScope scope;

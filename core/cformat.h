@@ -22,6 +22,26 @@ void CFormatAppend(std::string& out, const char* format, ...) __attribute__((for
 // which must hold at least max(width, 11) characters.
 std::size_t FormatIntRight(char* dst, int32_t value, int width);
 
+// Numbers written at dst, returning the end of the text, with the same
+// characters std::to_chars gives for the form named (and so printf in the C
+// locale). The values measurement files hold take a quick path; the others,
+// and every value near a rounding tie, go to std::to_chars itself.
+//
+// "%.*f" for precision 0..17 (others as to_chars takes them): dst must hold
+// 330 + precision characters.
+char* FixedChars(char* dst, double value, int precision);
+// "%g": six significant digits, trailing zeros dropped. dst: 16 characters.
+char* GeneralChars(char* dst, double value);
+// The shortest text that reads back as value, in fixed notation (no
+// exponent). dst: 64 characters.
+char* ShortestChars(char* dst, float value);
+// value / 10^decimals for an integer count of units held in a double:
+// std::round(v * 10^decimals) / 10^decimals written in the shortest fixed
+// form, "-0" written as "0". decimals 0..9; dst: 330 characters.
+char* RoundedChars(char* dst, double value, int decimals);
+// Integer in decimal. dst: 20 characters.
+char* IntChars(char* dst, int64_t value);
+
 // 1234567 -> "1,234,567": counts in messages a person reads.
 std::string GroupDigits(int64_t value);
 

@@ -12,8 +12,6 @@
 namespace talvor {
 namespace {
 
-constexpr std::size_t kBufferSize = 256 * 1024;
-
 // New outputs get read and write permission as the user's umask allows,
 // like any file a program creates. The mask is read once, at load time,
 // before any thread could race on it.
@@ -61,7 +59,7 @@ int OutputFile::Flush() {
   return error_;
 }
 
-int OutputFile::Write(const void* data, std::size_t n) {
+int OutputFile::WriteThrough(const void* data, std::size_t n) {
   if (error_ != 0 || done_) return error_;
   bytes_ += static_cast<int64_t>(n);
   const char* p = static_cast<const char*>(data);
@@ -83,7 +81,11 @@ int OutputFile::Write(const void* data, std::size_t n) {
   return 0;
 }
 
-int OutputFile::Put(char c) { return Write(&c, 1); }
+char* OutputFile::RoomAfterFlush(std::size_t n) {
+  if (error_ != 0 || done_ || n > kMaxRoom) return nullptr;
+  if (Flush() != 0) return nullptr;
+  return buf_.get();
+}
 
 int OutputFile::Commit() {
   if (done_) return error_ ? error_ : EBADF;

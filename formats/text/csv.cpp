@@ -5,8 +5,8 @@
 #include "formats/text/csv.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "core/cformat.h"
 #include "core/document.h"
 #include "core/export_table.h"
 #include "core/vocabulary.h"
@@ -153,14 +153,12 @@ void RangeHeaderRows(CsvRows& rows, const RawRangeHeader& r) {
 // default stream writes, without a locale.
 std::string CsvNumber(double value) {
   char text[32];
-  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-  return std::string(text, result.ptr);
+  return std::string(text, GeneralChars(text, value));
 }
 
 std::string CsvNumber(int32_t value) {
   char text[16];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  return std::string(text, IntChars(text, value));
 }
 
 std::string CsvCell(std::string_view text) {
@@ -192,13 +190,16 @@ int ExportCsv(CTalvorDoc& doc, OutputFile& out, ExportContext&) {
                                              static_cast<int64_t>(doc.intensities.size()))
                          : 0;
   double x = doc.range_header.two_theta_start;
-  std::string row;
-  for (int64_t i = 0; i < count && out.error() == 0; ++i) {
-    row = CsvNumber(x);
-    row += ',';
-    row += CsvNumber(static_cast<double>(values[i]));
-    row += kLineEnd;
-    out.Write(row);
+  for (int64_t i = 0; i < count; ++i) {
+    // Two numbers of at most 16 characters each, a comma and the line end.
+    char* row = out.Room(40);
+    if (!row) break;
+    char* end = GeneralChars(row, x);
+    *end++ = ',';
+    end = GeneralChars(end, static_cast<double>(values[i]));
+    *end++ = '\r';
+    *end++ = '\n';
+    out.Advance(end);
     x += doc.range_header.step_size;
   }
   return out.error();

@@ -83,18 +83,22 @@ int WriteDbwHeader(OutputFile& out, const RawFileHeader& h, const RawRangeHeader
 
 int WriteDbwData(OutputFile& out, int32_t count, const float* values) {
   if (count <= 0 || !values) return out.error();
-  std::string line;
   char piece[360];
   for (int64_t first = 0; first < count; first += kDbwPerLine) {
-    line.clear();
+    char* line = out.Room(kDbwPerLine * kDbwPiece + 2);
+    if (!line) break;
+    std::size_t n = 0;
     const int64_t last = first + kDbwPerLine < count ? first + kDbwPerLine : count;
     for (int64_t k = first; k < last; ++k) {
       // "%8.1f" cut to 7 characters: the tenths digit never reaches the file.
-      std::size_t n = FormatFixed(piece, values[k], 8, 1);
-      line.append(piece, n < kDbwPiece ? n : kDbwPiece);
+      std::size_t size = FormatFixed(piece, values[k], 8, 1);
+      if (size > kDbwPiece) size = kDbwPiece;
+      std::memcpy(line + n, piece, size);
+      n += size;
     }
-    line += "\r\n";
-    if (out.Write(line) != 0) break;
+    line[n++] = '\r';
+    line[n++] = '\n';
+    out.Advance(line + n);
   }
   return out.error();
 }
@@ -112,19 +116,21 @@ int WriteDbwsHeader(OutputFile& out, const RawFileHeader& h, const RawRangeHeade
 int WriteDbwsData(OutputFile& out, int32_t count, const float* values, const ExportContext& ctx) {
   if (count <= 0 || !values) return out.error();
   const int decimals = CountDecimals(ctx.dbws_step);
-  SlotLine line;
   char slot[360];
   for (int64_t first = 0; first < count; first += kDbwsPerLine) {
-    line.Clear();
+    char* chars = out.Room(SlotBuffer::kCapacity);
+    if (!chars) break;
+    SlotBuffer line(chars);
     for (int i = 0; i < kDbwsPerLine; ++i) {
       const int64_t k = first + i;
-      std::string_view text = kBlankSlot;
+      const std::size_t column = static_cast<std::size_t>(i) * kDbwsSlot;
       if (k < count) {
         std::size_t n = FormatFixed(slot, values[k], 7, 0);
         slot[n++] = ' ';
-        text = std::string_view(slot, n);
+        line.Place(column, slot, n);
+      } else {
+        line.Place(column, kBlankSlot.data(), kBlankSlot.size());
       }
-      line.Place(static_cast<std::size_t>(i) * kDbwsSlot, text);
     }
     const int64_t last = first + kDbwsPerLine - 1 < count ? first + kDbwsPerLine - 1 : count - 1;
     const double angle = ctx.dbws_start + static_cast<double>(last) * ctx.dbws_step;
@@ -132,8 +138,8 @@ int WriteDbwsData(OutputFile& out, int32_t count, const float* values, const Exp
     std::size_t n = decimals <= 3 ? FormatFixed(slot, angle, 8, 3) : FormatFixed(slot, angle, 0, decimals);
     slot[n++] = '\r';
     slot[n++] = '\n';
-    line.Place(kDbwsAngleColumn, std::string_view(slot, n));
-    if (out.Write(line.text()) != 0) break;
+    line.Place(kDbwsAngleColumn, slot, n);
+    out.Advance(chars + line.size());
   }
   return out.error();
 }

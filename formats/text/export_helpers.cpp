@@ -1,6 +1,5 @@
 #include "formats/text/export_helpers.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -50,12 +49,12 @@ void SlotLine::Place(std::size_t column, std::string_view text) {
 }
 
 std::size_t FormatFixed(char* dst, double value, int width, int precision) {
-  char digits[340];
-  char* end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision).ptr;
-  std::size_t n = static_cast<std::size_t>(end - digits);
-  std::size_t pad = width > 0 && static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
+  // Written in place, then moved right by the padding: most fields need none.
+  std::size_t n = static_cast<std::size_t>(FixedChars(dst, value, precision) - dst);
+  if (width <= 0 || static_cast<std::size_t>(width) <= n) return n;
+  std::size_t pad = static_cast<std::size_t>(width) - n;
+  std::memmove(dst + pad, dst, n);
   std::memset(dst, ' ', pad);
-  std::memcpy(dst + pad, digits, n);
   return pad + n;
 }
 

@@ -3,7 +3,9 @@
 // and lines built from fixed-position slots.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -36,8 +38,27 @@ class SlotLine {
   std::string text_;
 };
 
-// "%*.*f" in the C locale's form into dst, which must hold 330 + width
-// characters; returns the length. A wider number is written in full.
+// The same line built in place in the caller's kCapacity characters (an
+// output buffer's room), for the data records written a million times. A
+// text placed must leave room for the line end: column + text + 2 <= kCapacity.
+class SlotBuffer {
+ public:
+  static constexpr std::size_t kCapacity = 1024;
+  explicit SlotBuffer(char* chars) : chars_(chars) {}
+  void Place(std::size_t column, const char* text, std::size_t n) {
+    if (size_ < column) std::memset(chars_ + size_, ' ', column - size_);
+    std::memcpy(chars_ + column, text, n);
+    size_ = column + n;
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  char* chars_;
+  std::size_t size_ = 0;
+};
+
+// "%*.*f" in the C locale's form into dst, which must hold 330 + width +
+// precision characters; returns the length. A wider number is written in full.
 std::size_t FormatFixed(char* dst, double value, int width, int precision);
 
 // True when a step can frame a fixed-step file: not 0, not NaN or infinite.

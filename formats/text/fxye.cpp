@@ -3,6 +3,7 @@
 // centidegrees, then one line per point with the position (centidegrees),
 // the intensity and its standard uncertainty. Every line is padded to 80
 // characters, the record length of the classic GSAS files; CR LF line ends.
+#include <cstring>
 #include <string>
 
 #include "core/cformat.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr std::size_t kRecordLength = 80;
 // Centidegrees to a ten-millionth: a billionth of a degree.
 constexpr int kCentidegreeDecimals = 7;
+// A position (at most 330 characters) and two counts (64 each), padded.
+constexpr std::size_t kLineCapacity = 330 + 2 * 64 + 8;
 
 void WriteRecord(OutputFile& out, std::string line) {
   if (line.size() < kRecordLength) line.append(kRecordLength - line.size(), ' ');
@@ -40,15 +43,22 @@ int ExportFxye(CTalvorDoc& doc, OutputFile& out, ExportContext&) {
   WriteRecord(out, bank);
 
   const float* values = doc.data();
-  std::string line;
-  for (int32_t i = 0; i < n && out.error() == 0; ++i) {
-    line.clear();
-    AppendRounded(line, ProfilePosition(r, i) * 100.0, kCentidegreeDecimals);
-    line += ' ';
-    AppendFloat(line, values[i]);
-    line += ' ';
-    AppendFloat(line, static_cast<float>(CountUncertainty(values[i])));
-    WriteRecord(out, line);
+  for (int32_t i = 0; i < n; ++i) {
+    char* line = out.Room(kLineCapacity);
+    if (!line) break;
+    char* end = RoundedChars(line, ProfilePosition(r, i) * 100.0, kCentidegreeDecimals);
+    *end++ = ' ';
+    end = ShortestChars(end, values[i]);
+    *end++ = ' ';
+    end = ShortestChars(end, static_cast<float>(CountUncertainty(values[i])));
+    std::size_t size = static_cast<std::size_t>(end - line);
+    if (size < kRecordLength) {
+      std::memset(end, ' ', kRecordLength - size);
+      size = kRecordLength;
+    }
+    line[size++] = '\r';
+    line[size++] = '\n';
+    out.Advance(line + size);
   }
   return out.error();
 }

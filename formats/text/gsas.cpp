@@ -54,17 +54,19 @@ std::string GsasHeaderText(const RawFileHeader& h, const RawRangeHeader& r) {
 
 int WriteGsasData(OutputFile& out, int32_t count, const float* values) {
   if (count <= 0 || !values) return out.error();
-  SlotLine line;
   char slot[360];
   for (int64_t first = 0; first < count; first += kValuesPerRecord) {
-    line.Clear();
+    char* chars = out.Room(SlotBuffer::kCapacity);
+    if (!chars) break;
+    SlotBuffer line(chars);
     for (int i = 0; i < kValuesPerRecord; ++i) {
       const int64_t k = first + i;
-      std::string_view text = kBlankSlot;
-      if (k < count) text = std::string_view(slot, FormatFixed(slot, values[k], kSlotWidth, 0));
-      line.Place(static_cast<std::size_t>(i) * kSlotWidth, text);
+      const std::size_t column = static_cast<std::size_t>(i) * kSlotWidth;
+      if (k < count) line.Place(column, slot, FormatFixed(slot, values[k], kSlotWidth, 0));
+      else line.Place(column, kBlankSlot.data(), kBlankSlot.size());
     }
-    if (out.Write(line.text()) != 0 || out.Write("\r\n", 2) != 0) break;
+    line.Place(line.size(), "\r\n", 2);
+    out.Advance(chars + line.size());
   }
   return out.error();
 }

@@ -262,17 +262,17 @@ bool ParseDataLine(const std::string& line, double& value) {
 }
 
 // "%.*f %f" of abscissa and value, less every trailing '0' of the text.
-std::size_t FormatDataLine(char* buf, std::size_t size, double abscissa, int decimals, float value) {
-  char* end = buf + size;
-  char* p = std::to_chars(buf, end, abscissa, std::chars_format::fixed, decimals).ptr;
+std::size_t FormatDataLine(char* buf, double abscissa, int decimals, float value) {
+  char* p = FixedChars(buf, abscissa, decimals);
   *p++ = ' ';
-  p = std::to_chars(p, end, static_cast<double>(value), std::chars_format::fixed, 6).ptr;
+  p = FixedChars(p, static_cast<double>(value), 6);
   while (p > buf && p[-1] == '0') --p;
   return static_cast<std::size_t>(p - buf);
 }
 
-// Room for the widest fixed-point double (309 digits) twice over.
-constexpr std::size_t kDataLineCapacity = 2 * 330;
+// Room for the widest fixed-point double (309 digits) twice over, with the
+// decimals FixedChars asks room for.
+constexpr std::size_t kDataLineCapacity = 2 * 330 + 16;
 
 }  // namespace
 
@@ -394,7 +394,7 @@ int PlotsoAbscissaDecimals(double step_size) {
 
 std::string PlotsoDataLine(double abscissa, int decimals, float value) {
   char buf[kDataLineCapacity];
-  return std::string(buf, FormatDataLine(buf, sizeof buf, abscissa, decimals, value));
+  return std::string(buf, FormatDataLine(buf, abscissa, decimals, value));
 }
 
 int WritePlotsoHeader(OutputFile& out, const RawFileHeader& h, const RawRangeHeader& r) {
@@ -419,12 +419,13 @@ int WritePlotsoData(OutputFile& out, const RawRangeHeader& r, int32_t count, con
   if (count <= 0 || !values) return out.error();
   const int decimals = PlotsoAbscissaDecimals(r.step_size);
   double x = WriteStartValue(r);
-  char buf[kDataLineCapacity + 2];
   for (int32_t i = 0; i < count; ++i) {
-    std::size_t n = FormatDataLine(buf, kDataLineCapacity, x, decimals, values[i]);
+    char* buf = out.Room(kDataLineCapacity + 2);
+    if (!buf) break;
+    std::size_t n = FormatDataLine(buf, x, decimals, values[i]);
     buf[n++] = '\r';
     buf[n++] = '\n';
-    if (out.Write(buf, n) != 0) break;
+    out.Advance(buf + n);
     x += r.step_size;
   }
   return out.error();

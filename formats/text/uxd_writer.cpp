@@ -114,14 +114,15 @@ int32_t RoundedCount(float value) {
 int WriteUxdData(OutputFile& out, int32_t count, const float* values) {
   out.Write("_COUNTS\r\n");
   if (!values) return out.error();
-  char line[kCountsPerLine * 12 + 4];
   for (int32_t i = 0; i < count; i += kCountsPerLine) {
+    char* line = out.Room(kCountsPerLine * 12 + 4);
+    if (!line) break;
     std::size_t n = 0;
     int32_t end = count - i < kCountsPerLine ? count : i + kCountsPerLine;
     for (int32_t j = i; j < end; ++j) n += FormatIntRight(line + n, RoundedCount(values[j]), j == i ? 7 : 8);
     line[n++] = '\r';
     line[n++] = '\n';
-    if (out.Write(line, n) != 0) break;
+    out.Advance(line + n);
   }
   return out.error();
 }

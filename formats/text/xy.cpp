@@ -5,7 +5,6 @@
 // value, whatever the locale. CR LF line ends, like every text export here.
 #include "formats/text/xy.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "core/cformat.h"
@@ -17,6 +16,8 @@ namespace {
 
 // Positions are written to a billionth of a degree: far below any step.
 constexpr int kAngleDecimals = 9;
+// A position (at most 330 characters) and two counts (64 each).
+constexpr std::size_t kLineCapacity = 330 + 2 * 64 + 8;
 
 std::string WavelengthText(const RawFileHeader& h, const RawRangeHeader& r) {
   const double lambda = r.selected_wavelength > 0 ? r.selected_wavelength : h.alpha1_wavelength;
@@ -33,17 +34,19 @@ int ExportColumns(CTalvorDoc& doc, OutputFile& out, bool with_uncertainty) {
                      WavelengthText(doc.file_header, doc.range_header) + "\r\n";
   out.Write(text);
   const float* values = doc.data();
-  for (int32_t i = 0; values && i < doc.point_count && out.error() == 0; ++i) {
-    text.clear();
-    AppendRounded(text, ProfilePosition(doc.range_header, i), kAngleDecimals);
-    text += ' ';
-    AppendFloat(text, values[i]);
+  for (int32_t i = 0; values && i < doc.point_count; ++i) {
+    char* line = out.Room(kLineCapacity);
+    if (!line) break;
+    char* end = RoundedChars(line, ProfilePosition(doc.range_header, i), kAngleDecimals);
+    *end++ = ' ';
+    end = ShortestChars(end, values[i]);
     if (with_uncertainty) {
-      text += ' ';
-      AppendFloat(text, static_cast<float>(CountUncertainty(values[i])));
+      *end++ = ' ';
+      end = ShortestChars(end, static_cast<float>(CountUncertainty(values[i])));
     }
-    text += "\r\n";
-    out.Write(text);
+    *end++ = '\r';
+    *end++ = '\n';
+    out.Advance(end);
   }
   return out.error();
 }
@@ -70,18 +73,12 @@ double CountUncertainty(float value) {
 
 void AppendFloat(std::string& out, float value) {
   char buf[64];
-  auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  out.append(buf, result.ptr);
+  out.append(buf, ShortestChars(buf, value));
 }
 
 void AppendRounded(std::string& out, double value, int decimals) {
-  const double scale = std::pow(10.0, decimals);
-  double rounded = std::round(value * scale) / scale;
-  if (!std::isfinite(rounded)) rounded = value;
-  if (rounded == 0.0) rounded = 0.0;  // no "-0"
   char buf[400];
-  auto result = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
-  out.append(buf, result.ptr);
+  out.append(buf, RoundedChars(buf, value, decimals));
 }
 
 std::string OneLine(std::string text) {

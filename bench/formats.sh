@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Opening the other input formats, each timed against `cp` of the same file
+# in the same run (best of $REPEAT runs each), with peak memory:
+#   - a 1,000,000-point DIFFRAC-AT V1 file and a 32,767-point V2/V3 file,
+#     converted to DIFFRACplus (aim: within 2x cp);
+#   - a 1,000,000-point UDF text file converted to DIFFRACplus (aim: 5x cp);
+#   - a 100 MB file of random bytes probed by every reader (talvor-cli show
+#     refuses it; aim: under 50 ms).
+#
+#   bash bench/formats.sh [BUILD-DIR]
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-${TALVOR_BUILD_DIR:-$here/build}}"
+REPEAT="${REPEAT:-5}"
+cli="$build/talvor-cli"
+work="$(mktemp -d "${TMPDIR:-/tmp}/talvor-bench-formats.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+# best_of CMD...: the shortest wall time in seconds over REPEAT runs.
+best_of() {
+  python3 - "$REPEAT" "$@" <<'PY'
+import subprocess, sys, time
+repeat, cmd = int(sys.argv[1]), sys.argv[2:]
+best = None
+for _ in range(repeat):
+    t0 = time.perf_counter()
+    subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    t = time.perf_counter() - t0
+    best = t if best is None or t < best else best
+print(best)
+PY
+}
+peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+
+# row NAME AIM FILE CMD...: times CMD against cp of FILE.
+row() {
+  local name="$1" aim="$2" file="$3"
+  shift 3
+  local c t kb
+  c=$(best_of cp "$file" "$work/copy")
+  t=$(best_of "$@")
+  kb=$(peak_kb "$@" || true)
+  python3 -c "import sys; t=float(sys.argv[2]); c=float(sys.argv[3]); print('%-22s %10d %10.4f %8.2f %10.1f   %s' % (sys.argv[1], int(sys.argv[5]), t, t/c if c>0 else 0, int(sys.argv[4])/1024, sys.argv[6]))" \
+    "$name" "$t" "$c" "$kb" "$(stat -c %s "$file")" "$aim"
+}
+
+"$build/bench/make_pattern" "$work/pattern.raw" 1000000
+"$build/bench/make_pattern" "$work/short.raw" 32767
+"$cli" convert "$work/pattern.raw" --format at-v1 -o "$work/at1.Raw" >/dev/null
+"$cli" convert "$work/short.raw" --format at-v2 -o "$work/at2.raw" >/dev/null
+python3 "$here/bench/make_udf.py" "$work/pattern.udf" 1000000
+head -c 100M /dev/urandom >"$work/random.bin"
+
+printf '%-22s %10s %10s %8s %10s   %s\n' "operation" "bytes" "seconds" "x cp" "peak MB" "aim"
+row "at-v1 -> diffracplus" "2x cp" "$work/at1.Raw" "$cli" convert "$work/at1.Raw" --format diffracplus -o "$work/out.raw"
+row "at-v2 -> diffracplus" "2x cp" "$work/at2.raw" "$cli" convert "$work/at2.raw" --format diffracplus -o "$work/out.raw"
+row "udf -> diffracplus" "5x cp" "$work/pattern.udf" "$cli" convert "$work/pattern.udf" --format diffracplus -o "$work/out.raw"
+row "probe 100 MB random" "50 ms" "$work/random.bin" "$cli" show "$work/random.bin"

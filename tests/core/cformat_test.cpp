@@ -1,0 +1,166 @@
+// The quick number writers against std::to_chars, the form they promise to
+// reproduce character for character.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/cformat.h"
+
+namespace talvor {
+namespace {
+
+std::string Fixed(double v, int precision) {
+  char buf[400];
+  return std::string(buf, FixedChars(buf, v, precision));
+}
+std::string FixedReference(double v, int precision) {
+  char buf[400];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision).ptr);
+}
+std::string General(double v) {
+  char buf[32];
+  return std::string(buf, GeneralChars(buf, v));
+}
+std::string GeneralReference(double v) {
+  char buf[32];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6).ptr);
+}
+std::string Shortest(float v) {
+  char buf[64];
+  return std::string(buf, ShortestChars(buf, v));
+}
+std::string ShortestReference(float v) {
+  char buf[64];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr);
+}
+std::string Rounded(double v, int decimals) {
+  char buf[400];
+  return std::string(buf, RoundedChars(buf, v, decimals));
+}
+// std::round(v * 10^d) / 10^d in the shortest fixed form, "-0" as "0".
+std::string RoundedReference(double v, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  double rounded = std::round(v * scale) / scale;
+  if (!std::isfinite(rounded)) rounded = v;
+  if (rounded == 0.0) rounded = 0.0;
+  char buf[400];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed).ptr);
+}
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Values at the edges of the quick paths: ties, carries into a new digit,
+// powers of ten and two, the ends of the ranges, zeros and non-numbers.
+std::vector<double> EdgeValues() {
+  std::vector<double> v = {0.0,      -0.0,      0.5,       1.5,        2.5,       -2.5,     0.05,
+                           0.15,     0.25,      0.125,     99.95,      999999.5,  999999.4, 9.9999995,
+                           1e-4,     9.99995e-5, 0.000099999, 1e6,     999999.0,  1e15,     1e15 - 1,
+                           1e16,     4503599627370496.5, 123456.5, 1234567.0, 2147483647.0, 16777216.0,
+                           16777217.0, 0.1,    0.2,       0.3,       1.0 / 3.0,  2.0 / 3.0, 1e-300,   1e300,
+                           5e-324,   1.7976931348623157e308, kInf, -kInf, kNaN,  -kNaN,   10.0,
+                           100.0,    0.001,     0.0005,    0.00049999999999999995, 1.0005, 1.00049999};
+  const std::size_t base = v.size();
+  for (std::size_t i = 0; i < base; ++i) {
+    v.push_back(-v[i]);
+    v.push_back(std::nextafter(v[i], kInf));
+    v.push_back(std::nextafter(v[i], -kInf));
+  }
+  return v;
+}
+
+TEST(FixedChars, SameTextAsToChars) {
+  for (double v : EdgeValues())
+    for (int p = 0; p <= 17; ++p) ASSERT_EQ(Fixed(v, p), FixedReference(v, p)) << v << " precision " << p;
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> angle(-400.0, 400.0);
+  std::uniform_int_distribution<int> exponent(-12, 16);
+  for (int i = 0; i < 200000; ++i) {
+    const int p = i % 10;
+    const double scaled = angle(rng) * std::pow(10.0, exponent(rng));
+    // Values a step of 10^-p lands near, as accumulated abscissas do.
+    const double near_tie = (std::floor(angle(rng) * 1000.0) + 0.5) / std::pow(10.0, p);
+    const double bits = std::bit_cast<double>(rng());
+    ASSERT_EQ(Fixed(scaled, p), FixedReference(scaled, p)) << scaled << " precision " << p;
+    ASSERT_EQ(Fixed(near_tie, p), FixedReference(near_tie, p)) << near_tie << " precision " << p;
+    ASSERT_EQ(Fixed(bits, p), FixedReference(bits, p)) << bits << " precision " << p;
+  }
+}
+
+TEST(GeneralChars, SameTextAsToChars) {
+  for (double v : EdgeValues()) ASSERT_EQ(General(v), GeneralReference(v)) << v;
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-7, 8);
+  double x = 10.0;
+  for (int i = 0; i < 300000; ++i) {
+    const double scaled = mantissa(rng) * std::pow(10.0, exponent(rng));
+    const double bits = std::bit_cast<double>(rng());
+    ASSERT_EQ(General(scaled), GeneralReference(scaled)) << scaled;
+    ASSERT_EQ(General(-scaled), GeneralReference(-scaled)) << -scaled;
+    ASSERT_EQ(General(bits), GeneralReference(bits)) << bits;
+    // An abscissa accumulated step by step, as the comma-separated rows do.
+    ASSERT_EQ(General(x), GeneralReference(x)) << x;
+    x += 0.00007;
+  }
+}
+
+TEST(ShortestChars, SameTextAsToChars) {
+  for (double v : EdgeValues()) {
+    const float f = static_cast<float>(v);
+    ASSERT_EQ(Shortest(f), ShortestReference(f)) << f;
+  }
+  std::mt19937 rng(13);
+  std::uniform_int_distribution<int> count(0, 2000000);
+  for (int i = 0; i < 300000; ++i) {
+    const float bits = std::bit_cast<float>(static_cast<uint32_t>(rng()));
+    const float counts = static_cast<float>(count(rng));
+    const float root = static_cast<float>(std::sqrt(static_cast<double>(counts)));
+    const float scaled = static_cast<float>(count(rng)) / 1024.0f;
+    ASSERT_EQ(Shortest(bits), ShortestReference(bits)) << bits;
+    ASSERT_EQ(Shortest(counts), ShortestReference(counts)) << counts;
+    ASSERT_EQ(Shortest(-root), ShortestReference(-root)) << -root;
+    ASSERT_EQ(Shortest(root), ShortestReference(root)) << root;
+    ASSERT_EQ(Shortest(scaled), ShortestReference(scaled)) << scaled;
+  }
+}
+
+TEST(RoundedChars, SameTextAsRoundingThenToChars) {
+  for (double v : EdgeValues())
+    for (int d : {0, 1, 6, 7, 9}) ASSERT_EQ(Rounded(v, d), RoundedReference(v, d)) << v << " decimals " << d;
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> angle(-200.0, 9000.0);
+  std::uniform_int_distribution<int> exponent(-10, 14);
+  for (int i = 0; i < 200000; ++i) {
+    const int d = i % 2 ? 9 : 7;
+    const double a = angle(rng);
+    const double wide = angle(rng) * std::pow(10.0, exponent(rng));
+    const double bits = std::bit_cast<double>(rng());
+    ASSERT_EQ(Rounded(a, d), RoundedReference(a, d)) << a;
+    ASSERT_EQ(Rounded(wide, d), RoundedReference(wide, d)) << wide;
+    ASSERT_EQ(Rounded(bits, d), RoundedReference(bits, d)) << bits;
+    // Positions start + i * step, as the column exports compute them.
+    const double position = 10.0 + static_cast<double>(i) * 0.00007;
+    ASSERT_EQ(Rounded(position, 9), RoundedReference(position, 9)) << position;
+    ASSERT_EQ(Rounded(position * 100.0, 7), RoundedReference(position * 100.0, 7)) << position;
+  }
+}
+
+TEST(IntChars, FullRange) {
+  const int64_t cases[] = {0, 7, -7, 10, -10, 2147483647, -2147483647 - 1, std::numeric_limits<int64_t>::max(),
+                           std::numeric_limits<int64_t>::min()};
+  for (int64_t v : cases) {
+    char buf[24];
+    EXPECT_EQ(std::string(buf, IntChars(buf, v)), std::to_string(v));
+  }
+}
+
+}  // namespace
+}  // namespace talvor
