@@ -44,7 +44,7 @@ double ScanStart(const RawRangeHeader& range) {
 }
 
 void SlotLine::Place(std::size_t column, std::string_view text) {
-  text_.resize(column, ' ');
+  if (text_.size() < column) text_.resize(column, ' ');
   text_.append(text);
 }
 

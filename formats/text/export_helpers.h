@@ -25,8 +25,9 @@ int CountDecimals(double value);
 double ScanStart(const RawRangeHeader& range);
 
 // A line of fixed-position slots, built the way the analysis programs
-// expect: each text is placed at its column, and a text placed there
-// replaces whatever an earlier, too-wide text spilled into that column.
+// expect: each text is placed at its column. A text too wide for its slot is
+// written in full, and the texts after it on the line move right by as much
+// rather than cut off its last digits.
 class SlotLine {
  public:
   void Clear() { text_.clear(); }
@@ -39,16 +40,20 @@ class SlotLine {
 };
 
 // The same line built in place in the caller's kCapacity characters (an
-// output buffer's room), for the data records written a million times. A
-// text placed must leave room for the line end: column + text + 2 <= kCapacity.
+// output buffer's room), for the data records written a million times. The
+// texts of one line and its line end must fit kCapacity (ten float32 values
+// take at most 400 characters).
 class SlotBuffer {
  public:
   static constexpr std::size_t kCapacity = 1024;
   explicit SlotBuffer(char* chars) : chars_(chars) {}
   void Place(std::size_t column, const char* text, std::size_t n) {
-    if (size_ < column) std::memset(chars_ + size_, ' ', column - size_);
-    std::memcpy(chars_ + column, text, n);
-    size_ = column + n;
+    if (size_ < column) {
+      std::memset(chars_ + size_, ' ', column - size_);
+      size_ = column;
+    }
+    std::memcpy(chars_ + size_, text, n);
+    size_ += n;
   }
   std::size_t size() const { return size_; }
 

@@ -165,12 +165,12 @@ TEST(DbwsExport, TitleCutToForty) {
   EXPECT_EQ(header, "  5.000   0.020   5.000 " + std::string(40, 'a') + "   5.000");
 }
 
-TEST(DbwsExport, TooWideValuesKeepTheSlotPositions) {
-  // "%7.0f " of 12345678 is 9 characters: the next slot starts at its own
-  // column over the blank, so the digits stay whole but touch.
+TEST(DbwsExport, TooWideValuesAreWrittenInFull) {
+  // "%7.0f " of 12345678 is 9 characters: it is written whole, blank
+  // included, and the rest of the line moves right; no digit is lost.
   CTalvorDoc doc = AngleDoc(5.0, 0.02, {12345678.0f, 1.0f, 123456792.0f, 2.0f});
   EXPECT_EQ(Lines(ExportText(doc, kDbwsExport).text).at(1),
-            "12345678      1 12345679      2 " + Spaces(32) + "   5.060");
+            "12345678       1 123456792       2 " + Spaces(32) + "   5.060");
 }
 
 // --- Both --------------------------------------------------------------------

@@ -86,13 +86,13 @@ TEST(ScanStart, PicksTheScannedDrive) {
   }
 }
 
-TEST(SlotLine, LaterSlotStartsAtItsColumn) {
+TEST(SlotLine, TooWideTextIsWrittenInFull) {
   SlotLine line;
   line.Place(0, "123456789");  // one character too wide for its 8
   line.Place(8, "       5");
-  EXPECT_EQ(line.text(), "12345678       5");
+  EXPECT_EQ(line.text(), "123456789       5");
   line.Place(20, "x");  // blank-filled up to the column
-  EXPECT_EQ(line.text(), "12345678       5    x");
+  EXPECT_EQ(line.text(), "123456789       5   x");
   line.Clear();
   line.Place(0, "ab");
   EXPECT_EQ(line.text(), "ab");

@@ -124,16 +124,15 @@ TEST(GsasData, ThreeThousandOneValuesGive301Records) {
   EXPECT_EQ(lines.back(), "       5" + Spaces(72));
 }
 
-TEST(GsasData, TooWideValuesKeepTheSlotPositions) {
-  // "%8.0f" of 123456792 takes 9 characters: the next slot still starts at
-  // column 8, so the wide text loses its last digit to it; a wide text in
-  // the last slot of a record stays whole and lengthens the record.
+TEST(GsasData, TooWideValuesAreWrittenInFull) {
+  // "%8.0f" of 123456792 takes 9 characters: it is written whole and the
+  // rest of the record moves right by one; no digit is lost.
   std::vector<float> values = {123456792.0f, 5.0f, 1, 2, 3, 4, 5, 6, 7, 1e9f};
   CTalvorDoc doc = GsasDoc(10.0, 0.02, 10, values);
   std::string text = ExportGsasText(doc);
   std::size_t second = text.find("\r\n", text.find("\r\n") + 2) + 2;
   EXPECT_EQ(text.substr(second),
-            "12345679       5       1       2       3       4       5       6       71000000000\r\n");
+            "123456792       5       1       2       3       4       5       6       71000000000\r\n");
 }
 
 TEST(GsasExport, UnusableStepIsRefused) {
