@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -71,16 +72,29 @@ bool ExportThis(const talvor::CTalvorDoc& doc, size_t size, int nth_available, i
   return available > 0 && static_cast<int>(size % static_cast<size_t>(available)) == nth_available;
 }
 
+bool Open(talvor::CTalvorDoc& doc, const std::string& path, int32_t range) {
+  return TALVOR_FUZZ_FORMAT == 0
+             ? doc.OnOpenDocument(path, nullptr, range)
+             : doc.OpenAs(path, static_cast<talvor::SourceFormat>(TALVOR_FUZZ_FORMAT), nullptr, range);
+}
+
+// A file of several ranges is also opened at a later one (picked by the
+// input), through the readers' range walk.
+void OpenLaterRange(const std::string& path, int32_t ranges, size_t size) {
+  if (ranges < 2) return;
+  talvor::CTalvorDoc later;
+  const int32_t range = 2 + static_cast<int32_t>(size % static_cast<size_t>(std::min(ranges - 1, 64)));
+  if (Open(later, path, range)) ReadListing(later);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = InputPath(data, size);
   talvor::CTalvorDoc doc;
-  const bool opened = TALVOR_FUZZ_FORMAT == 0
-                          ? doc.OnOpenDocument(path)
-                          : doc.OpenAs(path, static_cast<talvor::SourceFormat>(TALVOR_FUZZ_FORMAT));
-  if (!opened) return 0;
+  if (!Open(doc, path, 1)) return 0;
   ReadListing(doc);
+  OpenLaterRange(path, doc.file_header.range_count, size);
   int available = 0;
   for (const talvor::ExportFormat& format : talvor::ExportTable()) available += format.available ? 1 : 0;
   int nth = -1;
