@@ -257,3 +257,50 @@ TEST(BatchSummary, ListsSkippedAndFailedFilesWithReasonsAndWarningsApart) {
 
 }  // namespace
 }  // namespace talvor
+
+namespace talvor {
+namespace {
+
+// Removes the output folder once the run has converted the first file.
+class FolderVanishes : public BatchProgress {
+ public:
+  explicit FolderVanishes(std::string folder) : folder_(std::move(folder)) {}
+  void SetTitle(const std::string&) override {}
+  void SetStatusText(const std::string&) override {
+    if (++files_ == 2) std::filesystem::remove_all(folder_);
+  }
+  void SetRange(int64_t, int64_t) override {}
+  void SetStep(int64_t) override {}
+  int64_t StepIt() override { return 0; }
+  bool TakeCancelRequest() override { return false; }
+
+ private:
+  std::string folder_;
+  int files_ = 0;
+};
+
+TEST(BatchRunFaults, OutputFolderVanishingFailsEachRemainingFileWithItsReason) {
+  test::TempDir tmp;
+  std::vector<std::string> files;
+  for (const char* name : {"a.raw", "b.raw", "c.raw"}) {
+    files.push_back(tmp.File(name));
+    ASSERT_TRUE(test::WriteDiffracPlusFixture(files.back()));
+  }
+  const std::string out = tmp.File("out");
+  std::filesystem::create_directory(out);
+  CTalvorDoc doc;
+  FolderVanishes progress(out);
+  BatchReport report = RunBatchExport(doc, out, files, 8, &progress, nullptr);
+  EXPECT_EQ(report.converted, 1);
+  ASSERT_EQ(report.problems.size(), 2u);
+  for (const BatchProblem& p : report.problems) {
+    EXPECT_EQ(p.kind, BatchProblem::Kind::Failed);
+    EXPECT_NE(p.reason.find("No such file or directory"), std::string::npos) << p.reason;
+  }
+  std::string summary = BatchSummaryText(report);
+  EXPECT_NE(summary.find(files[1]), std::string::npos);
+  EXPECT_NE(summary.find(files[2]), std::string::npos);
+}
+
+}  // namespace
+}  // namespace talvor
