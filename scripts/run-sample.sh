@@ -9,8 +9,9 @@ build="${TALVOR_BUILD_DIR:-$here/build}"
 cli="$build/talvor-cli"
 sample="$here/samples/quartz.raw"
 
-"$cli" show "$sample" | head -n 120
-echo "..."
+# The header rows and the first data rows; the listing goes on for every point.
+{ "$cli" show "$sample" || true; } | head -n 90
+echo "... ($("$cli" show "$sample" | wc -l) rows in all)"
 out="$(mktemp -d "${TMPDIR:-/tmp}/talvor-sample.XXXXXX")"
 "$cli" convert "$sample" --format uxd --out "$out"
 "$cli" convert "$sample" --format diffracplus --out "$out"
