@@ -23,7 +23,9 @@ echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ctest --output-on-failure -j "$jobs" --timeout 600)
 
 echo "== Fuzz smoke run"
-bash "$here/scripts/fuzz.sh" "${TALVOR_FUZZ_SECONDS:-5}"
+# A slow input on a busy machine is no finding here: hangs are still caught,
+# at 10 s per input; the long run keeps the 1 s limit.
+TALVOR_FUZZ_TIMEOUT="${TALVOR_FUZZ_TIMEOUT:-10}" bash "$here/scripts/fuzz.sh" "${TALVOR_FUZZ_SECONDS:-5}"
 
 echo "== All tests"
 build="${TALVOR_BUILD_DIR:-$here/build}"
