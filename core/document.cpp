@@ -160,18 +160,8 @@ bool CTalvorDoc::Open(const std::string& path, const std::vector<const FormatCod
 
   ReadContext ctx;
   ctx.requested_range = range < 1 ? 1 : range;
-  const FormatCodec* codec = nullptr;
-  for (const FormatCodec* candidate : candidates) {
-    source_format = candidate->code;
-    file->Seek(0);
-    io_status = candidate->available ? candidate->probe(*file, ctx) : kNotThisFormat;
-    if (io_status != kNotThisFormat) {
-      codec = candidate;
-      break;
-    }
-  }
+  const FormatCodec* codec = Detect(*file, candidates, ctx);
   if (!codec) {
-    source_format = SourceFormat::None;
     if (port) port->ShowMessage(kUnknownFormatText, "file error", MessageIcon::Warning);
     last_open_ = Outcome::Failure("unknown file format: this is not a recognized X-Ray file format");
     return false;
@@ -183,18 +173,8 @@ bool CTalvorDoc::Open(const std::string& path, const std::vector<const FormatCod
   file->Seek(0);
   if (after_detection) after_detection(path);
 
-  // Header step.
-  if (codec->read_headers) {
-    ++ctx.headers_calls;
-    io_status = codec->read_headers(*file, file_header, range_header, ctx);
-  } else {
-    io_status = codec->read_file_header(*file, file_header, ctx);
-  }
-  transfer_count = ctx.transfer_count;
-  if (io_status > 0) ctx.diag.Fail("cannot read the file header: " + SystemReason(io_status));
+  ReadHeaderStep(*codec, *file, ctx);
   AppendConversionNote();
-
-  // Range step.
   const int32_t ranges = file_header.range_count;
   if (ctx.requested_range > 1 && ctx.requested_range > ranges) {
     last_open_ = Outcome::Failure(CFormat("range %d does not exist: the file holds %d range%s",
@@ -202,30 +182,9 @@ bool CTalvorDoc::Open(const std::string& path, const std::vector<const FormatCod
     last_open_.usage_error = true;
     return false;
   }
-  if (!codec->read_headers) {
-    // A reused document must not keep the previous file's range.
-    if (ranges < 1) InitRangeHeader(range_header);
-    for (int32_t k = 1; ranges >= 1 && k <= ctx.requested_range && ctx.diag.failure.empty(); ++k) {
-      ctx.current_range = k;
-      if (k > 1) {
-        io_status = codec->skip_range(*file, range_header, ctx);
-        if (io_status != 0) break;
-      }
-      io_status = codec->read_range_header(*file, range_header, ctx);
-      transfer_count = ctx.transfer_count;
-      if (io_status != 0) break;
-    }
-    if (io_status > 0) ctx.diag.Fail("cannot read the range header: " + SystemReason(io_status));
-  }
-
+  ReadRangeStep(*codec, *file, ctx);
   ReadData(*codec, *file, ctx);
-  if (file->shrank()) {
-    // Whatever went wrong above, this is its cause: say so first.
-    const std::string note = "the file became shorter while it was read (" + GroupDigits(file->size_at_open()) +
-                             " bytes when opened, " + GroupDigits(file->size_found()) + " now)";
-    if (ctx.diag.failure.empty()) ctx.diag.Warn(note);
-    else ctx.diag.failure = note + "; " + ctx.diag.failure;
-  }
+  NoteShrinking(*file, ctx);
 
   if (!ctx.diag.failure.empty()) {
     last_open_ = Outcome::Failure(ctx.diag.failure);
@@ -233,6 +192,61 @@ bool CTalvorDoc::Open(const std::string& path, const std::vector<const FormatCod
   }
   if (!ctx.diag.warnings.empty()) last_open_ = {Level::Warning, JoinMessages(ctx.diag.warnings), false};
   return true;
+}
+
+// Tries each candidate's probe from the start of the file; the first one
+// that does not answer "not this format" decides (an I/O error included).
+const FormatCodec* CTalvorDoc::Detect(SourceFile& file, const std::vector<const FormatCodec*>& candidates,
+                                      ReadContext& ctx) {
+  for (const FormatCodec* candidate : candidates) {
+    source_format = candidate->code;
+    file.Seek(0);
+    io_status = candidate->available ? candidate->probe(file, ctx) : kNotThisFormat;
+    if (io_status != kNotThisFormat) return candidate;
+  }
+  source_format = SourceFormat::None;
+  return nullptr;
+}
+
+void CTalvorDoc::ReadHeaderStep(const FormatCodec& codec, SourceFile& file, ReadContext& ctx) {
+  if (codec.read_headers) {
+    ++ctx.headers_calls;
+    io_status = codec.read_headers(file, file_header, range_header, ctx);
+  } else {
+    io_status = codec.read_file_header(file, file_header, ctx);
+  }
+  transfer_count = ctx.transfer_count;
+  if (io_status > 0) ctx.diag.Fail("cannot read the file header: " + SystemReason(io_status));
+}
+
+// Formats with separate range headers: read range 1, or walk to the range
+// asked for, passing over each earlier range's data. The others read their
+// range in the header step.
+void CTalvorDoc::ReadRangeStep(const FormatCodec& codec, SourceFile& file, ReadContext& ctx) {
+  if (codec.read_headers) return;
+  const int32_t ranges = file_header.range_count;
+  // A reused document must not keep the previous file's range.
+  if (ranges < 1) InitRangeHeader(range_header);
+  for (int32_t k = 1; ranges >= 1 && k <= ctx.requested_range && ctx.diag.failure.empty(); ++k) {
+    ctx.current_range = k;
+    if (k > 1) {
+      io_status = codec.skip_range(file, range_header, ctx);
+      if (io_status != 0) break;
+    }
+    io_status = codec.read_range_header(file, range_header, ctx);
+    transfer_count = ctx.transfer_count;
+    if (io_status != 0) break;
+  }
+  if (io_status > 0) ctx.diag.Fail("cannot read the range header: " + SystemReason(io_status));
+}
+
+void CTalvorDoc::NoteShrinking(const SourceFile& file, ReadContext& ctx) {
+  if (!file.shrank()) return;
+  // Whatever went wrong in the steps, this is its cause: say so first.
+  const std::string note = "the file became shorter while it was read (" + GroupDigits(file.size_at_open()) +
+                           " bytes when opened, " + GroupDigits(file.size_found()) + " now)";
+  if (ctx.diag.failure.empty()) ctx.diag.Warn(note);
+  else ctx.diag.failure = note + "; " + ctx.diag.failure;
 }
 
 void CTalvorDoc::ReadData(const FormatCodec& codec, SourceFile& file, ReadContext& ctx) {

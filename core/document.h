@@ -70,6 +70,11 @@ class CTalvorDoc {
  private:
   bool Open(const std::string& path, const std::vector<const FormatCodec*>& candidates,
             UserInterfacePort* port, int32_t range);
+  const FormatCodec* Detect(SourceFile& file, const std::vector<const FormatCodec*>& candidates,
+                            ReadContext& ctx);
+  void ReadHeaderStep(const FormatCodec& codec, SourceFile& file, ReadContext& ctx);
+  void ReadRangeStep(const FormatCodec& codec, SourceFile& file, ReadContext& ctx);
+  static void NoteShrinking(const SourceFile& file, ReadContext& ctx);
   void AppendConversionNote();
   void ReadData(const FormatCodec& codec, SourceFile& file, ReadContext& ctx);
 
