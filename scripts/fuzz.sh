@@ -6,7 +6,8 @@
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]    (default: 600 s each, every target)
 #
 # The corpus grows in build-fuzz/corpus/<target>; crashes, hangs (over 1 s
-# per input) and inputs using more than 64 MB land in build-fuzz/findings/.
+# per input, or TALVOR_FUZZ_TIMEOUT seconds) and inputs using more than 64 MB
+# land in build-fuzz/findings/.
 # The real sample files beside the checkout, when present, join the corpus.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -40,7 +41,7 @@ for t in "${targets[@]}"; do
   log="$build/findings/$t.log"
   if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
       "$build/fuzz/$t" "$corpus" "$seeds" -dict="$here/fuzz/talvor.dict" \
-      -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=64 \
+      -max_total_time="$seconds" -timeout="${TALVOR_FUZZ_TIMEOUT:-1}" -rss_limit_mb=2048 -malloc_limit_mb=64 \
       -max_len="${TALVOR_FUZZ_MAX_LEN:-65536}" -artifact_prefix="$build/findings/$t-" \
       -print_final_stats=1 >"$log" 2>&1; then
     result=ok
