@@ -1,33 +1,18 @@
 #include "app/desktop_port.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
+
+#include "ui/batch/batch_message_port.h"
 
 namespace talvor {
-namespace {
 
-QMessageBox::Icon ToQt(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Question: return QMessageBox::Question;
-  }
-  return QMessageBox::NoIcon;
-}
-
-}  // namespace
-
+// Message boxes are the ones the batch windows use, over this port's window.
 void QtDesktopPort::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
-  QMessageBox box(ToQt(icon), QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
-                  parent_);
-  box.exec();
+  BatchMessageBoxPort(parent_).ShowMessage(text, caption, icon);
 }
 
 bool QtDesktopPort::AskYesNo(const std::string& text, const std::string& caption, MessageIcon icon) {
-  QMessageBox box(ToQt(icon), QString::fromStdString(caption), QString::fromStdString(text),
-                  QMessageBox::Yes | QMessageBox::No, parent_);
-  return box.exec() == QMessageBox::Yes;
+  return BatchMessageBoxPort(parent_).AskYesNo(text, caption, icon);
 }
 
 QString QtDesktopPort::AskSaveFileName(const QString& start_path, const QStringList& filters,
