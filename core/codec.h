@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/measurement.h"
 #include "core/record.h"
 #include "core/source_file.h"
 
@@ -88,6 +89,10 @@ using ReadHeadersFn = int (*)(SourceFile& file, RawFileHeader& header, RawRangeH
 // the range header just read, so that the next range header can be read.
 using SkipRangeFn = int (*)(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx);
 using ReadDataFn = int (*)(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+// Formats read in one pass (text, XML and container formats) fill the whole
+// measurement, every range, in one call: the file header, and per range its
+// header and exactly the values the file holds.
+using ReadMeasurementFn = int (*)(SourceFile& file, Measurement& measurement, ReadContext& ctx);
 
 // One row of the codec table: an input format and its reading roles.
 struct FormatCodec {
@@ -106,6 +111,8 @@ struct FormatCodec {
   // the file may claim (4 for float32 blocks, 1 for text).
   int32_t min_bytes_per_value;
   bool available;              // false until the format's reader is built
+  // Set instead of the header and data roles by formats read in one pass.
+  ReadMeasurementFn read_measurement = nullptr;
 };
 
 }  // namespace talvor

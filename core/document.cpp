@@ -173,7 +173,11 @@ bool CTalvorDoc::Open(const std::string& path, const std::vector<const FormatCod
   file->Seek(0);
   if (after_detection) after_detection(path);
 
-  ReadHeaderStep(*codec, *file, ctx);
+  if (codec->read_measurement) {
+    ReadWhole(*codec, *file, ctx);
+  } else {
+    ReadHeaderStep(*codec, *file, ctx);
+  }
   AppendConversionNote();
   const int32_t ranges = file_header.range_count;
   if (ctx.requested_range > 1 && ctx.requested_range > ranges) {
@@ -182,8 +186,10 @@ bool CTalvorDoc::Open(const std::string& path, const std::vector<const FormatCod
     last_open_.usage_error = true;
     return false;
   }
-  ReadRangeStep(*codec, *file, ctx);
-  ReadData(*codec, *file, ctx);
+  if (!codec->read_measurement) {
+    ReadRangeStep(*codec, *file, ctx);
+    ReadData(*codec, *file, ctx);
+  }
   NoteShrinking(*file, ctx);
 
   if (!ctx.diag.failure.empty()) {
@@ -281,6 +287,29 @@ void CTalvorDoc::ReadData(const FormatCodec& codec, SourceFile& file, ReadContex
     ctx.diag.Warn("file ends after " + GroupDigits(ctx.values_read) + " of " + GroupDigits(count) +
                   " points; the missing points read as 0");
   }
+}
+
+// One-pass formats: the whole measurement is read, then the range asked for
+// becomes the record.
+void CTalvorDoc::ReadWhole(const FormatCodec& codec, SourceFile& file, ReadContext& ctx) {
+  Measurement whole;
+  io_status = codec.read_measurement(file, whole, ctx);
+  if (io_status > 0) ctx.diag.Fail("cannot read the file: " + SystemReason(io_status));
+  file_header = whole.file_header;
+  file_header.range_count = whole.ranges_in_file();
+  InitRangeHeader(range_header);
+  intensities.clear();
+  has_buffer_ = false;
+  point_count = 0;
+  listing_lines = 90;
+  const MeasuredRange* range = whole.find(ctx.requested_range);
+  if (!range || !ctx.diag.failure.empty()) return;
+  range_header = range->header;
+  intensities = range->values;
+  point_count = range->point_count();
+  range_header.step_count = point_count;
+  listing_lines = 90 + point_count;
+  has_buffer_ = true;
 }
 
 Outcome CTalvorDoc::ExportTo(int index, const std::string& path, UserInterfacePort* port,

@@ -77,6 +77,7 @@ class CTalvorDoc {
   static void NoteShrinking(const SourceFile& file, ReadContext& ctx);
   void AppendConversionNote();
   void ReadData(const FormatCodec& codec, SourceFile& file, ReadContext& ctx);
+  void ReadWhole(const FormatCodec& codec, SourceFile& file, ReadContext& ctx);
 
   bool has_buffer_ = false;
   Outcome last_open_;

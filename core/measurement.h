@@ -1,0 +1,54 @@
+// A measurement as a file holds it: the file header and each range read
+// from it (range header and intensities). Loading is bounded by the file:
+// a range holds only the values the file actually holds, never more than
+// the file could store, so a damaged count cannot make us allocate beyond
+// the file's size.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/record.h"
+
+namespace talvor {
+
+struct MeasuredRange {
+  // 1-based position of the range in its file.
+  int32_t number = 1;
+  RawRangeHeader header{};
+  // The points the file holds for this range; header.step_count equals
+  // values.size() once loaded.
+  std::vector<float> values;
+  // What the range header claimed when the file ends early (or -1 when the
+  // file held every point it claimed).
+  int64_t declared_points = -1;
+
+  int32_t point_count() const { return static_cast<int32_t>(values.size()); }
+  bool incomplete() const { return declared_points > static_cast<int64_t>(values.size()); }
+};
+
+class Measurement {
+ public:
+  Measurement();
+
+  RawFileHeader file_header{};
+  // The ranges loaded from the file, in file order. A load of one range
+  // holds just that one; a load of all ranges holds every range read.
+  std::vector<MeasuredRange> ranges;
+
+  // How many ranges the file says it holds (at least the number loaded).
+  int32_t ranges_in_file() const;
+  // The loaded range with this 1-based number, or null.
+  const MeasuredRange* find(int32_t number) const;
+  MeasuredRange* find(int32_t number);
+  // The values of range `number`; empty when it is not loaded.
+  std::span<const float> values(int32_t number) const;
+
+  // Appends a range built in code (number follows the last one) and keeps
+  // the file header's range count and the range's point count in step.
+  MeasuredRange& AddRange(const RawRangeHeader& header, std::vector<float> values);
+};
+
+}  // namespace talvor
