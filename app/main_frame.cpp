@@ -141,7 +141,7 @@ CTalvorDoc* CMainFrame::OpenDocumentFile(const QString& path) {
   const QFileInfo info(path);
   const QString full = info.absoluteFilePath();
   for (CChildFrame* f : frames_) {
-    if (f->document()->source_path == full.toStdString()) {
+    if (f->document()->source_path() == full.toStdString()) {
       mdi_->setActiveSubWindow(f);
       recent_.Add(full);
       UpdateRecentFileMenu();

@@ -63,9 +63,9 @@ QStringList SaveAsFilterList() {
 }
 
 QString SaveAsStartPath(const CTalvorDoc& doc, const QString& title) {
-  if (doc.source_path.empty()) return QDir::current().filePath(title);
-  const QString name = QString::fromStdString(SaveAsDefaultName(doc.source_path));
-  return QFileInfo(QString::fromStdString(doc.source_path)).absoluteDir().filePath(name);
+  if (doc.source_path().empty()) return QDir::current().filePath(title);
+  const QString name = QString::fromStdString(SaveAsDefaultName(doc.source_path()));
+  return QFileInfo(QString::fromStdString(doc.source_path())).absoluteDir().filePath(name);
 }
 
 QString OnFileSaveAs(CTalvorDoc& doc, const QString& title, DesktopPort& port) {

@@ -17,8 +17,8 @@ namespace {
 
 void FillRecord(talvor::CTalvorDoc& doc, int32_t points) {
   using talvor::SetFieldText;
-  auto& h = doc.file_header;
-  auto& r = doc.range_header;
+  auto& h = doc.edit_file_header();
+  auto& r = doc.edit_range_header();
   h.measurement_status = 1;
   h.range_count = 1;
   SetFieldText(h.measure_date, "03/14/24");

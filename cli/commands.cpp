@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "core/codec_table.h"
 #include "core/document.h"
 #include "core/export_table.h"
+#include "core/range_outputs.h"
 #include "ui/batch/batch_targets.h"
 #include "ui/view/listing.h"
 
@@ -72,24 +74,83 @@ const ExportFormat* FormatFromOption(const std::string& text) {
   return FindExportFormatByName(text);
 }
 
-FileReport ConvertToReport(const std::string& file, const ExportFormat& format, const std::string& target,
-                           int range) {
-  FileReport report;
-  CTalvorDoc doc;
-  report.status = OpenOrReport(doc, file, range, report);
-  if (report.status != kExitOk) return report;
+// The outputs a run has written or will write, and its sources: an output
+// name is taken once, and never over a source.
+class RunClaims {
+ public:
+  RunClaims(const std::vector<std::string>& sources, const std::vector<BatchTarget>& planned) {
+    for (const std::string& s : sources) owner_[Key(s)] = kSource;
+    for (std::size_t i = 0; i < planned.size(); ++i) owner_.emplace(Key(planned[i].path), static_cast<int>(i));
+  }
+  std::string Claim(const std::string& path, int owner) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto [it, fresh] = owner_.emplace(Key(path), owner);
+    if (fresh || it->second == owner) return {};
+    return it->second == kSource ? "would write over one of the run's own sources; not written"
+                                 : "another output of this run has the same name; not written";
+  }
+
+ private:
+  static constexpr int kSource = -1;
+  static std::string Key(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : p.string();
+  }
+  std::mutex mutex_;
+  std::map<std::string, int> owner_;
+};
+
+// The claims of one source's outputs.
+class SourceClaims : public OutputClaims {
+ public:
+  SourceClaims(RunClaims* run, int owner) : run_(run), owner_(owner) {}
+  std::string Claim(const std::string& path) override { return run_ ? run_->Claim(path, owner_) : std::string(); }
+
+ private:
+  RunClaims* run_;
+  int owner_;
+};
+
+void WriteEveryRange(CTalvorDoc& doc, const ExportFormat& format, const std::string& target, OutputClaims& claims,
+                     FileReport& report) {
+  std::string console;
+  RangeExportResult result = ExportRangeOutputs(doc, format, PlanRangeOutputs(doc, format, target), &claims, &console);
+  if (!console.empty()) report.lines.emplace_back(stdout, console);
+  for (const auto& [path, reason] : result.failures) report.Error(path, reason);
+  if (!result.failures.empty()) report.status = kExitFailed;
+}
+
+void WriteOneRange(CTalvorDoc& doc, const std::string& file, const ExportFormat& format, const std::string& target,
+                   FileReport& report) {
   std::string console;
   Outcome written = doc.ExportTo(format.index, target, nullptr, &console);
   if (!console.empty()) report.lines.emplace_back(stdout, console);
   if (!written.ok()) {
     report.Error(target, written.message);
     report.status = kExitFailed;
+    return;
   }
+  const std::string fewer = FewerRangesWarning(doc.range_count(), doc.current_range());
+  if (!fewer.empty()) report.Error(file, "warning: " + fewer);
+}
+
+FileReport ConvertToReport(const std::string& file, const ExportFormat& format, const std::string& target,
+                           const ConvertOptions& options, OutputClaims& claims) {
+  FileReport report;
+  CTalvorDoc doc;
+  report.status = OpenOrReport(doc, file, options.all_ranges ? kAllRanges : options.range, report);
+  if (report.status != kExitOk) return report;
+  if (options.all_ranges) WriteEveryRange(doc, format, target, claims, report);
+  else WriteOneRange(doc, file, format, target, report);
   return report;
 }
 
-int ConvertOne(const std::string& file, const ExportFormat& format, const std::string& target, int range) {
-  FileReport report = ConvertToReport(file, format, target, range);
+int ConvertOne(const std::string& file, const ExportFormat& format, const std::string& target,
+               const ConvertOptions& options) {
+  RunClaims run({file}, {});
+  SourceClaims claims(&run, 0);
+  FileReport report = ConvertToReport(file, format, target, options, claims);
   report.Print();
   return report.status;
 }
@@ -127,9 +188,11 @@ class ProgressLine {
 
 // Converts files into a folder, jobs at a time, each with its own document.
 // Reports are printed in the order of the files as they become available.
-int ConvertIntoFolder(const std::vector<std::string>& files, const ExportFormat& format, const std::string& out_dir,
-                      int range, int jobs) {
-  const std::vector<BatchTarget> targets = PlanBatchTargets(out_dir, files, format.index, true);
+int ConvertIntoFolder(const std::vector<std::string>& files, const ExportFormat& format,
+                      const ConvertOptions& options) {
+  const std::vector<BatchTarget> targets = PlanBatchTargets(options.out_dir, files, format.index, true);
+  RunClaims run(files, targets);
+  const int jobs = options.jobs;
   const std::size_t count = files.size();
   std::vector<FileReport> reports(count);
   std::vector<char> done(count, 0);
@@ -145,7 +208,8 @@ int ConvertIntoFolder(const std::vector<std::string>& files, const ExportFormat&
         report.Error(files[i], targets[i].conflict);
         report.status = kExitFailed;
       } else {
-        report = ConvertToReport(files[i], format, targets[i].path, range);
+        SourceClaims claims(&run, static_cast<int>(i));
+        report = ConvertToReport(files[i], format, targets[i].path, options, claims);
       }
       std::lock_guard<std::mutex> lock(mutex);
       reports[i] = std::move(report);
@@ -184,18 +248,31 @@ int ConvertIntoFolder(const std::vector<std::string>& files, const ExportFormat&
   return worst;
 }
 
-}  // namespace
-
-int RunShow(const ShowOptions& options) {
-  CTalvorDoc doc;
-  int status = OpenOrReport(doc, options.file, options.range);
-  if (status != kExitOk) return status;
+void PrintListing(const CTalvorDoc& doc) {
   ListingModel listing(doc);
   std::string line;
   for (int64_t row = 0; row < listing.RowCount(); ++row) {
     line = listing.Row(row);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
+  }
+}
+
+}  // namespace
+
+// With every range asked for, each range's listing follows the previous
+// one after a line naming it.
+int RunShow(const ShowOptions& options) {
+  CTalvorDoc doc;
+  const bool all = options.range == kAllRanges;
+  int status = OpenOrReport(doc, options.file, options.range);
+  if (status != kExitOk) return status;
+  if (!all) PrintListing(doc);
+  for (std::size_t i = 0; all && i < doc.measurement().ranges.size(); ++i) {
+    const int32_t number = doc.measurement().ranges[i].number;
+    doc.SelectRange(number);
+    std::printf("%s== Range %d of %d\n", i ? "\n" : "", number, doc.range_count());
+    PrintListing(doc);
   }
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }
@@ -218,7 +295,7 @@ int RunConvert(const ConvertOptions& options) {
                      : "unknown export format '" + options.format + "' (see 'formats')");
       return kExitUsage;
     }
-    return ConvertOne(options.files.front(), *format, options.output, options.range);
+    return ConvertOne(options.files.front(), *format, options.output, options);
   }
   const ExportFormat* format = FormatFromOption(options.format);
   if (!format) {
@@ -231,7 +308,7 @@ int RunConvert(const ConvertOptions& options) {
     UsageError(options.out_dir + ": the output folder does not exist");
     return kExitFailed;
   }
-  return ConvertIntoFolder(options.files, *format, options.out_dir, options.range, options.jobs);
+  return ConvertIntoFolder(options.files, *format, options);
 }
 
 int RunFormats() {

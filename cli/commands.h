@@ -13,7 +13,7 @@ inline constexpr int kExitUsage = 2;
 
 struct ShowOptions {
   std::string file;
-  int range = 1;
+  int range = 1;  // 0: every range in turn
 };
 
 struct ConvertOptions {
@@ -22,6 +22,7 @@ struct ConvertOptions {
   std::string out_dir;  // --out
   std::string output;   // -o
   int range = 1;
+  bool all_ranges = false;  // every range: in one file, or one file per range
   int jobs = 0;         // 0: the number of cores
 };
 

@@ -20,7 +20,12 @@ int main(int argc, char** argv) {
   ShowOptions show;
   auto* show_cmd = app.add_subcommand("show", "Print the decoded header and data listing of a file");
   show_cmd->add_option("file", show.file, "Measurement file")->required();
-  show_cmd->add_option("--range", show.range, "Range of a multi-range file (1 = first)")->check(CLI::PositiveNumber);
+  std::string show_range = "1";
+  show_cmd->add_option("--range", show_range, "Range of a multi-range file (1 = first), or 'all' for every range")
+      ->check([](const std::string& text) -> std::string {
+        if (text == "all") return {};
+        return CLI::PositiveNumber(text);
+      });
 
   ConvertOptions convert;
   auto* convert_cmd = app.add_subcommand("convert", "Convert files to another format");
@@ -28,7 +33,12 @@ int main(int argc, char** argv) {
   convert_cmd->add_option("--format,-f", convert.format, "Export format name or number (see 'formats')");
   convert_cmd->add_option("--out,-d", convert.out_dir, "Output folder; names are formed as the batch forms them");
   convert_cmd->add_option("-o,--output", convert.output, "Output file; its extension chooses the format");
-  convert_cmd->add_option("--range", convert.range, "Range of a multi-range file (1 = first)")->check(CLI::PositiveNumber);
+  auto* range_opt = convert_cmd->add_option("--range", convert.range, "Range of a multi-range file (1 = first)")
+                        ->check(CLI::PositiveNumber);
+  convert_cmd
+      ->add_flag("--all-ranges", convert.all_ranges,
+                 "Every range: in one file where the format holds several, else one file per range (NAME_K.EXT)")
+      ->excludes(range_opt);
   convert_cmd->add_option("-j,--jobs", convert.jobs, "Files converted in parallel (default: number of cores)")
       ->check(CLI::PositiveNumber);
 
@@ -40,7 +50,10 @@ int main(int argc, char** argv) {
     int code = app.exit(e);
     return code == 0 ? 0 : kExitUsage;
   }
-  if (*show_cmd) return RunShow(show);
+  if (*show_cmd) {
+    show.range = show_range == "all" ? 0 : std::stoi(show_range);
+    return RunShow(show);
+  }
   if (*convert_cmd) return RunConvert(convert);
   if (*formats_cmd) return RunFormats();
   return kExitUsage;

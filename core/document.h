@@ -1,15 +1,19 @@
-// The document: one measurement record filled from a file by the open
-// pipeline (detection in a fixed order, file header, conversion note, range
-// header, data), and the exports that write it. Plain C++: the desktop
-// application shows it, the command-line tool and the batch run drive it.
+// The document: one measurement filled from a file by the open pipeline,
+// the range the user is looking at, and the exports that write it. Plain
+// C++: the desktop application shows it, the command-line tool and the
+// batch run drive it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/codec.h"
+#include "core/export_table.h"
+#include "core/measurement.h"
+#include "core/open_pipeline.h"
 #include "core/outcome.h"
 #include "core/record.h"
 
@@ -22,73 +26,82 @@ class CTalvorDoc {
   CTalvorDoc();
 
   // Runs the open pipeline on path; range picks which range of a
-  // multi-range file the record holds (1 = the first). False when the file
-  // cannot be opened, no format claims it, or nothing usable was read;
-  // last_open() says why. The unknown-format box goes through port.
+  // multi-range file is loaded (1 = the first, kAllRanges = every range,
+  // the first of them shown). False when the file cannot be opened, no
+  // format claims it, or nothing usable was read; last_open() says why.
+  // The unknown-format box goes through port.
   bool OnOpenDocument(const std::string& path, UserInterfacePort* port = nullptr, int32_t range = 1);
   // The same pipeline with detection limited to one format: for a file the
   // user says is of that format, and for testing one reader in isolation.
   bool OpenAs(const std::string& path, SourceFormat format, UserInterfacePort* port = nullptr,
               int32_t range = 1);
 
-  // Writes the record with the export operation of the format index to
-  // path, completely or not at all. Never writes over the source file.
+  // Writes the range shown with the export operation of the format index
+  // to path, completely or not at all. Never writes over the source file.
   Outcome ExportTo(int index, const std::string& path, UserInterfacePort* port = nullptr,
                    std::string* console = nullptr);
+  // Writes the given loaded ranges (by number) into one file: for the
+  // formats that hold several ranges.
+  Outcome ExportRangesTo(int index, const std::vector<int32_t>& ranges, const std::string& path,
+                         UserInterfacePort* port = nullptr, std::string* console = nullptr);
   // The batch's one-file export: the output path is formed from the
   // directory and the source's name (BatchOutputPath).
   Outcome ExportToDirectory(const std::string& directory, const std::string& source, int index,
                             UserInterfacePort* port = nullptr, std::string* console = nullptr);
 
-  // Replaces the intensities (point_count and listing_lines follow): for
-  // records built in code rather than read from a file.
-  void SetData(std::vector<float> values);
+  // The measurement as loaded, and the range shown (1-based file number).
+  const Measurement& measurement() const { return measurement_; }
+  int32_t current_range() const { return current_range_; }
+  // Shows another loaded range; false when it is not loaded.
+  bool SelectRange(int32_t number);
+  // How many ranges the file holds.
+  int32_t range_count() const { return measurement_.ranges_in_file(); }
 
-  // The intensities, or null when the document holds no buffer.
-  const float* data() const { return has_buffer_ ? intensities.data() : nullptr; }
-  bool HasData() const { return has_buffer_ && point_count > 0; }
+  // The record shown: the file header and the current range.
+  const RawFileHeader& file_header() const { return measurement_.file_header; }
+  const RawRangeHeader& range_header() const;
+  const std::vector<float>& values() const;
+  // The intensities, or null when the current range holds none.
+  const float* data() const;
+  int32_t point_count() const { return static_cast<int32_t>(values().size()); }
+  bool HasData() const { return point_count() > 0; }
+  // Rows of the listing: the 90 header rows and one per point.
+  int32_t listing_lines() const { return 90 + point_count(); }
+  int32_t listing_columns() const { return 1; }
+
+  const std::string& source_path() const { return source_path_; }
+  SourceFormat source_format() const { return source_format_; }
   const Outcome& last_open() const { return last_open_; }
 
-  // The record.
-  RawFileHeader file_header;
-  RawRangeHeader range_header;
-  std::vector<float> intensities;
-  int32_t point_count = 0;
-
-  int32_t listing_columns = 1;
-  int32_t listing_lines = 90;
-  std::string source_path;
-  int32_t io_status = 0;
-  int64_t transfer_count = 0;
-  SourceFormat source_format = SourceFormat::None;
+  // For records built in code rather than read from a file: the headers of
+  // the record shown (range 1 is made when there is none), and its values.
+  RawFileHeader& edit_file_header() { return measurement_.file_header; }
+  RawRangeHeader& edit_range_header();
+  void SetData(std::vector<float> values);
+  // A whole measurement built in code; its first range is shown.
+  void SetMeasurement(Measurement measurement);
 
   // Called with the source's path once a format has claimed it, before its
   // headers are read: lets the tests change the file under the reader, as
   // another program might.
-  std::function<void(const std::string& path)> after_detection;
+  void SetAfterDetection(std::function<void(const std::string& path)> hook) { after_detection_ = std::move(hook); }
 
  private:
-  bool Open(const std::string& path, const std::vector<const FormatCodec*>& candidates,
-            UserInterfacePort* port, int32_t range);
-  const FormatCodec* Detect(SourceFile& file, const std::vector<const FormatCodec*>& candidates,
-                            ReadContext& ctx);
-  void ReadHeaderStep(const FormatCodec& codec, SourceFile& file, ReadContext& ctx);
-  void ReadRangeStep(const FormatCodec& codec, SourceFile& file, ReadContext& ctx);
-  static void NoteShrinking(const SourceFile& file, ReadContext& ctx);
+  bool Open(const std::string& path, const std::vector<const FormatCodec*>& candidates, UserInterfacePort* port,
+            int32_t range);
   void AppendConversionNote();
-  void ReadData(const FormatCodec& codec, SourceFile& file, ReadContext& ctx);
-  void ReadWhole(const FormatCodec& codec, SourceFile& file, ReadContext& ctx);
+  MeasuredRange& CurrentForEditing();
+  ExportSource MakeExportSource(const std::vector<int32_t>& ranges) const;
 
-  bool has_buffer_ = false;
+  Measurement measurement_;
+  int32_t current_range_ = 1;
+  std::string source_path_;
+  SourceFormat source_format_ = SourceFormat::None;
   Outcome last_open_;
+  std::function<void(const std::string& path)> after_detection_;
 };
 
 // Name of a source format as the conversion note writes it ("DIFFRAC-PLUS.").
 const char* SourceFormatNoteName(SourceFormat code);
-
-// Values a file may claim beyond what it can hold, read as zeros, so that an
-// aborted measurement still opens: as many again as the file can hold, and
-// at least this many. A larger claim is a damaged header.
-inline constexpr int64_t kZeroFillAllowance = 1 << 16;
 
 }  // namespace talvor

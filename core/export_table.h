@@ -8,11 +8,31 @@
 #include <vector>
 
 #include "core/output_file.h"
+#include "core/record.h"
 
 namespace talvor {
 
-class CTalvorDoc;
 class UserInterfacePort;
+
+// One range as an export writes it: its header and its values, read-only.
+struct ExportRange {
+  RawRangeHeader header;
+  const float* values = nullptr;
+  int32_t point_count = 0;
+};
+
+// What one export writes: the file header and the ranges to write (at
+// least one; the formats that hold one range write the first). Writers get
+// it read-only: an adjustment a format needs is made on its own copy.
+struct ExportSource {
+  RawFileHeader file_header;
+  std::vector<ExportRange> ranges;
+
+  const RawRangeHeader& range_header() const { return ranges.front().header; }
+  const float* data() const { return ranges.front().values; }
+  int32_t point_count() const { return ranges.front().point_count; }
+  bool HasData() const { return data() && point_count() > 0; }
+};
 
 // Everything one export keeps between its steps. Created per export.
 struct ExportContext {
@@ -34,7 +54,7 @@ struct ExportContext {
 inline constexpr int kRefused = -2;
 
 // Writes the document's record into out. Must not commit or close it.
-using ExportOperation = int (*)(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+using ExportOperation = int (*)(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
 
 struct ExportFormat {
   int index;                 // 1..9 as in the wizard; later formats follow
@@ -48,6 +68,8 @@ struct ExportFormat {
   // Shown through the user-interface port when the target cannot be
   // created (only the spreadsheet export has one); null for none.
   const char* open_failure_message;
+  // The format holds several ranges in one file (each with its header).
+  bool holds_ranges = false;
 };
 
 const std::vector<ExportFormat>& ExportTable();
@@ -76,17 +98,17 @@ std::string FileNameOf(const std::string& path);
 std::string BatchOutputPath(const std::string& directory, const std::string& source_path, int index);
 
 // Writer accessors defined by each format's own file.
-int ExportAtV1(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
-int ExportAtV2(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
-int ExportDiffracPlus(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
-int ExportPlotso(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
-int ExportDbw(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
-int ExportDbws(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
-int ExportGsas(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
-int ExportUxd(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
-int ExportCsv(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
-int ExportXy(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
-int ExportXye(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
-int ExportFxye(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx);
+int ExportAtV1(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
+int ExportAtV2(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
+int ExportDiffracPlus(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
+int ExportPlotso(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
+int ExportDbw(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
+int ExportDbws(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
+int ExportGsas(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
+int ExportUxd(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
+int ExportCsv(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
+int ExportXy(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
+int ExportXye(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
+int ExportFxye(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
 
 }  // namespace talvor

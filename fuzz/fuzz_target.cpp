@@ -68,7 +68,7 @@ void ReadListing(const talvor::CTalvorDoc& doc) {
 constexpr int32_t kEveryWriterUpTo = 4096;
 
 bool ExportThis(const talvor::CTalvorDoc& doc, size_t size, int nth_available, int available) {
-  if (doc.point_count <= kEveryWriterUpTo) return true;
+  if (doc.point_count() <= kEveryWriterUpTo) return true;
   return available > 0 && static_cast<int>(size % static_cast<size_t>(available)) == nth_available;
 }
 
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   talvor::CTalvorDoc doc;
   if (!Open(doc, path, 1)) return 0;
   ReadListing(doc);
-  OpenLaterRange(path, doc.file_header.range_count, size);
+  OpenLaterRange(path, doc.file_header().range_count, size);
   int available = 0;
   for (const talvor::ExportFormat& format : talvor::ExportTable()) available += format.available ? 1 : 0;
   int nth = -1;

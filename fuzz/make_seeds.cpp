@@ -18,26 +18,26 @@ namespace {
 
 void Shape(talvor::CTalvorDoc& doc, int shape) {
   using talvor::SetFieldText;
-  doc.file_header.range_count = 1;
-  SetFieldText(doc.file_header.sample_name, "Seed sample");
-  SetFieldText(doc.file_header.comment, shape == 3 ? "Converted by SCANCVT from x" : "seed");
-  SetFieldText(doc.file_header.measure_date, "07/04/98");
-  SetFieldText(doc.file_header.anode_material, "Cu");
-  doc.file_header.alpha1_wavelength = 1.5406;
-  doc.file_header.alpha2_wavelength = 1.54439;
-  doc.range_header.two_theta_start = 10.0;
-  doc.range_header.step_size = 0.02;
+  doc.edit_file_header().range_count = 1;
+  SetFieldText(doc.edit_file_header().sample_name, "Seed sample");
+  SetFieldText(doc.edit_file_header().comment, shape == 3 ? "Converted by SCANCVT from x" : "seed");
+  SetFieldText(doc.edit_file_header().measure_date, "07/04/98");
+  SetFieldText(doc.edit_file_header().anode_material, "Cu");
+  doc.edit_file_header().alpha1_wavelength = 1.5406;
+  doc.edit_file_header().alpha2_wavelength = 1.54439;
+  doc.edit_range_header().two_theta_start = 10.0;
+  doc.edit_range_header().step_size = 0.02;
   std::vector<float> values;
   if (shape == 1) values = {42.0f};
   if (shape >= 2)
     for (int i = 0; i < 60; ++i) values.push_back(static_cast<float>((i * 37) % 500));
   if (shape == 3) {
-    doc.range_header.scan_type = 3;
-    doc.range_header.scan_mode = 1;
-    doc.range_header.theta_start = 5.5;
-    doc.range_header.temperature = 300.7f;
+    doc.edit_range_header().scan_type = 3;
+    doc.edit_range_header().scan_mode = 1;
+    doc.edit_range_header().theta_start = 5.5;
+    doc.edit_range_header().temperature = 300.7f;
   }
-  doc.range_header.step_count = static_cast<int32_t>(values.size());
+  doc.edit_range_header().step_count = static_cast<int32_t>(values.size());
   doc.SetData(values);
 }
 

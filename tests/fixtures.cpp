@@ -7,8 +7,8 @@
 namespace talvor::test {
 
 void FillSampleRecord(CTalvorDoc& doc, const std::vector<float>& values) {
-  RawFileHeader& h = doc.file_header;
-  RawRangeHeader& r = doc.range_header;
+  RawFileHeader& h = doc.edit_file_header();
+  RawRangeHeader& r = doc.edit_range_header();
   h.measurement_status = 1;
   h.range_count = 1;
   SetFieldText(h.measure_date, "07/04/98");

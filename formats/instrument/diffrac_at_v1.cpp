@@ -242,11 +242,11 @@ int WriteAtV1Header(OutputFile& out, const RawFileHeader& header, const RawRange
   return out.Write(rec, sizeof rec);
 }
 
-int ExportAtV1(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx) {
+int ExportAtV1(const ExportSource& doc, OutputFile& out, ExportContext& ctx) {
   // The record's count is stored as the values actually written, so that
   // the file never announces data it does not hold.
-  RawRangeHeader range = doc.range_header;
-  range.step_count = doc.HasData() ? doc.point_count : 0;
+  RawRangeHeader range = doc.range_header();
+  range.step_count = doc.HasData() ? doc.point_count() : 0;
   WriteAtV1Header(out, doc.file_header, range, ctx);
   WriteRawData(out, range.step_count, doc.data());
   return out.error();

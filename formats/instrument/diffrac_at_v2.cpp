@@ -587,15 +587,15 @@ int WriteAtV2Data(OutputFile& out, int32_t count, const float* values) {
   return out.Write(values, static_cast<std::size_t>(count) * 4);
 }
 
-int ExportAtV2(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx) {
-  const int32_t count = doc.HasData() ? doc.point_count : 0;
+int ExportAtV2(const ExportSource& doc, OutputFile& out, ExportContext& ctx) {
+  const int32_t count = doc.HasData() ? doc.point_count() : 0;
   if (count > kAtV2MaxPoints) {
     ctx.refusal = "a DIFFRAC-AT V2/V3 range holds at most 32,767 points; this one has " + GroupDigits(count);
     return kRefused;
   }
   // The count is stored as the values actually written, so that the file
   // never announces data it does not hold.
-  RawRangeHeader range = doc.range_header;
+  RawRangeHeader range = doc.range_header();
   range.step_count = count;
   WriteAtV2FileHeader(out, doc.file_header);
   WriteAtV2RangeHeader(out, range, ctx);

@@ -56,20 +56,23 @@ int ReadBlock(SourceFile& file, void* block, std::size_t size, ReadContext& ctx,
   return 0;
 }
 
-int WriteDiffracPlusHeader(OutputFile& out, const RawFileHeader& header, ExportContext& ctx) {
+int WriteDiffracPlusHeader(OutputFile& out, const RawFileHeader& header, int32_t ranges, ExportContext& ctx) {
   ctx.last_alpha1 = header.alpha1_wavelength;
   RawFileHeader copy = header;
-  // The output holds exactly the one range written below.
-  copy.range_count = 1;
+  // The output holds exactly the ranges written below.
+  copy.range_count = ranges;
   return out.Write(&copy, sizeof copy);
 }
 
-int WriteDiffracPlusRange(OutputFile& out, RawRangeHeader& range, ExportContext& ctx) {
-  if (range.selected_wavelength <= 0.0) range.selected_wavelength = ctx.last_alpha1;
-  if (static_cast<uint32_t>(range.header_length) < kRangeHeaderSize)
-    range.header_length = static_cast<int32_t>(kRangeHeaderSize);
+// The range header as written: a missing wavelength takes the file's
+// K-alpha1, the length is at least the header's own, and no supplementary
+// header is announced, since none is written.
+int WriteDiffracPlusRange(OutputFile& out, const RawRangeHeader& range, int32_t points, ExportContext& ctx) {
   RawRangeHeader copy = range;
-  // Supplementary headers are never written, so none is announced.
+  if (copy.selected_wavelength <= 0.0) copy.selected_wavelength = ctx.last_alpha1;
+  if (static_cast<uint32_t>(copy.header_length) < kRangeHeaderSize)
+    copy.header_length = static_cast<int32_t>(kRangeHeaderSize);
+  copy.step_count = points;
   copy.supplement_length = 0;
   return out.Write(&copy, sizeof copy);
 }
@@ -138,10 +141,13 @@ int WriteRawData(OutputFile& out, int32_t count, const float* values) {
   return out.Write(values, static_cast<std::size_t>(count) * 4);
 }
 
-int ExportDiffracPlus(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx) {
-  WriteDiffracPlusHeader(out, doc.file_header, ctx);
-  WriteDiffracPlusRange(out, doc.range_header, ctx);
-  WriteRawData(out, doc.point_count, doc.data());
+int ExportDiffracPlus(const ExportSource& doc, OutputFile& out, ExportContext& ctx) {
+  WriteDiffracPlusHeader(out, doc.file_header, static_cast<int32_t>(doc.ranges.size()), ctx);
+  for (const ExportRange& range : doc.ranges) {
+    const int32_t points = range.values ? range.point_count : 0;
+    WriteDiffracPlusRange(out, range.header, points, ctx);
+    WriteRawData(out, points, range.values);
+  }
   return out.error();
 }
 

@@ -172,24 +172,24 @@ std::string CsvCell(std::string_view text) {
   return cell;
 }
 
-std::string CsvHeaderText(const CTalvorDoc& doc, std::string_view target) {
+std::string CsvHeaderText(const ExportSource& doc, std::string_view target) {
   CsvRows rows;
   FileHeaderRows(rows, doc.file_header, target);
-  RangeHeaderRows(rows, doc.range_header);
+  RangeHeaderRows(rows, doc.range_header());
   rows.Text("_____________", "_________________");
   rows.Text("2 Theta", "Intensity");
   rows.Text("_____________", "_________________");
   return std::move(rows.text());
 }
 
-int ExportCsv(CTalvorDoc& doc, OutputFile& out, ExportContext&) {
+int ExportCsv(const ExportSource& doc, OutputFile& out, ExportContext&) {
   out.Write(CsvHeaderText(doc, out.target()));
   // One row per value the record holds, at most step_count of them.
   const float* values = doc.data();
-  int64_t count = values ? std::min<int64_t>(doc.range_header.step_count,
-                                             static_cast<int64_t>(doc.intensities.size()))
+  int64_t count = values ? std::min<int64_t>(doc.range_header().step_count,
+                                             static_cast<int64_t>(doc.point_count()))
                          : 0;
-  double x = doc.range_header.two_theta_start;
+  double x = doc.range_header().two_theta_start;
   for (int64_t i = 0; i < count; ++i) {
     // Two numbers of at most 16 characters each, a comma and the line end.
     char* row = out.Room(40);
@@ -200,7 +200,7 @@ int ExportCsv(CTalvorDoc& doc, OutputFile& out, ExportContext&) {
     *end++ = '\r';
     *end++ = '\n';
     out.Advance(end);
-    x += doc.range_header.step_size;
+    x += doc.range_header().step_size;
   }
   return out.error();
 }

@@ -8,7 +8,7 @@
 
 namespace talvor {
 
-class CTalvorDoc;
+struct ExportSource;
 
 // Numbers as a formatted text stream writes them with its default settings
 // (six significant digits, general notation), always in the C locale's form.
@@ -21,6 +21,6 @@ std::string CsvCell(std::string_view text);
 
 // Every row before the data rows (header fields, range header, table
 // heading), CR LF ended. target is the path the file is written to.
-std::string CsvHeaderText(const CTalvorDoc& doc, std::string_view target);
+std::string CsvHeaderText(const ExportSource& doc, std::string_view target);
 
 }  // namespace talvor

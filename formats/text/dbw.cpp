@@ -144,23 +144,23 @@ int WriteDbwsData(OutputFile& out, int32_t count, const float* values, const Exp
   return out.error();
 }
 
-int ExportDbw(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx) {
-  if (!UsableStep(doc.range_header.step_size)) {
-    ctx.refusal = UnusableStepText("DBW", doc.range_header.step_size);
+int ExportDbw(const ExportSource& doc, OutputFile& out, ExportContext& ctx) {
+  if (!UsableStep(doc.range_header().step_size)) {
+    ctx.refusal = UnusableStepText("DBW", doc.range_header().step_size);
     return kRefused;
   }
-  WriteDbwHeader(out, doc.file_header, doc.range_header, ctx);
-  WriteDbwData(out, doc.point_count, doc.data());
+  WriteDbwHeader(out, doc.file_header, doc.range_header(), ctx);
+  WriteDbwData(out, doc.point_count(), doc.data());
   return out.error();
 }
 
-int ExportDbws(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx) {
-  if (!UsableStep(doc.range_header.step_size)) {
-    ctx.refusal = UnusableStepText("DBWS", doc.range_header.step_size);
+int ExportDbws(const ExportSource& doc, OutputFile& out, ExportContext& ctx) {
+  if (!UsableStep(doc.range_header().step_size)) {
+    ctx.refusal = UnusableStepText("DBWS", doc.range_header().step_size);
     return kRefused;
   }
-  WriteDbwsHeader(out, doc.file_header, doc.range_header, ctx);
-  WriteDbwsData(out, doc.point_count, doc.data(), ctx);
+  WriteDbwsHeader(out, doc.file_header, doc.range_header(), ctx);
+  WriteDbwsData(out, doc.point_count(), doc.data(), ctx);
   return out.error();
 }
 

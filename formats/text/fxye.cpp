@@ -28,38 +28,45 @@ void WriteRecord(OutputFile& out, std::string line) {
 
 }  // namespace
 
-int ExportFxye(CTalvorDoc& doc, OutputFile& out, ExportContext&) {
-  std::string title = OneLine(std::string(FieldText(doc.file_header.sample_name)));
-  if (title.empty()) title = "talvor export";
-  WriteRecord(out, title.substr(0, kRecordLength));
+namespace {
 
-  const RawRangeHeader& r = doc.range_header;
-  const int32_t n = doc.data() ? doc.point_count : 0;
-  std::string bank = CFormat("BANK 1 %d %d CONS ", n, n);
-  AppendRounded(bank, ProfileStart(r) * 100.0, kCentidegreeDecimals);
-  bank += ' ';
-  AppendRounded(bank, r.step_size * 100.0, kCentidegreeDecimals);
-  bank += " 0 0 FXYE";
-  WriteRecord(out, bank);
-
-  const float* values = doc.data();
+void WriteBank(OutputFile& out, const ExportRange& range, int bank) {
+  const RawRangeHeader& r = range.header;
+  const int32_t n = range.values ? range.point_count : 0;
+  std::string line = CFormat("BANK %d %d %d CONS ", bank, n, n);
+  AppendRounded(line, ProfileStart(r) * 100.0, kCentidegreeDecimals);
+  line += ' ';
+  AppendRounded(line, r.step_size * 100.0, kCentidegreeDecimals);
+  line += " 0 0 FXYE";
+  WriteRecord(out, line);
   for (int32_t i = 0; i < n; ++i) {
-    char* line = out.Room(kLineCapacity);
-    if (!line) break;
-    char* end = RoundedChars(line, ProfilePosition(r, i) * 100.0, kCentidegreeDecimals);
+    char* chars = out.Room(kLineCapacity);
+    if (!chars) break;
+    char* end = RoundedChars(chars, ProfilePosition(r, i) * 100.0, kCentidegreeDecimals);
     *end++ = ' ';
-    end = ShortestChars(end, values[i]);
+    end = ShortestChars(end, range.values[i]);
     *end++ = ' ';
-    end = ShortestChars(end, static_cast<float>(CountUncertainty(values[i])));
-    std::size_t size = static_cast<std::size_t>(end - line);
+    end = ShortestChars(end, static_cast<float>(CountUncertainty(range.values[i])));
+    std::size_t size = static_cast<std::size_t>(end - chars);
     if (size < kRecordLength) {
       std::memset(end, ' ', kRecordLength - size);
       size = kRecordLength;
     }
-    line[size++] = '\r';
-    line[size++] = '\n';
-    out.Advance(line + size);
+    chars[size++] = '\r';
+    chars[size++] = '\n';
+    out.Advance(chars + size);
   }
+}
+
+}  // namespace
+
+// A title record, then one BANK per range.
+int ExportFxye(const ExportSource& doc, OutputFile& out, ExportContext&) {
+  std::string title = OneLine(std::string(FieldText(doc.file_header.sample_name)));
+  if (title.empty()) title = "talvor export";
+  WriteRecord(out, title.substr(0, kRecordLength));
+  int bank = 0;
+  for (const ExportRange& range : doc.ranges) WriteBank(out, range, ++bank);
   return out.error();
 }
 

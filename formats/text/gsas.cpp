@@ -37,19 +37,32 @@ std::string PaddedTitle(const RawFileHeader& h) {
 
 }  // namespace
 
-std::string GsasHeaderText(const RawFileHeader& h, const RawRangeHeader& r) {
+namespace {
+
+double EndAngle(const RawRangeHeader& r) {
+  return ScanStart(r) + (static_cast<double>(r.step_count) - 1) * r.step_size;
+}
+
+std::string TitleLine(const RawFileHeader& h, const RawRangeHeader& r) {
+  const double start = ScanStart(r);
+  return CFormat("%7.3f%8.3f%8.*f %.40s%8.3f         \r\n", start, EndAngle(r), CountDecimals(r.step_size),
+                 r.step_size, PaddedTitle(h).c_str(), start);
+}
+
+std::string BankLine(const RawRangeHeader& r, int bank) {
   const double start = ScanStart(r);
   const double step = r.step_size;
-  const double end = start + (static_cast<double>(r.step_count) - 1) * step;
-  const int d1 = CountDecimals(step);
-  const int64_t points = TruncatedCount((end - start) / step + 0.01) + 1;
+  const int64_t points = TruncatedCount((EndAngle(r) - start) / step + 0.01) + 1;
   const int64_t records = (points + 9) / 10;
   const int d2 = CountDecimals(step * 100);
-  std::string text = CFormat("%7.3f%8.3f%8.*f %.40s%8.3f         \r\n", start, end, d1, step,
-                             PaddedTitle(h).c_str(), start);
-  CFormatAppend(text, "BANK 1  %lld  %lld CONST %.*f %.*f\r\n", static_cast<long long>(points),
-                static_cast<long long>(records), d2, start * 100, d2, step * 100);
-  return text;
+  return CFormat("BANK %d  %lld  %lld CONST %.*f %.*f\r\n", bank, static_cast<long long>(points),
+                 static_cast<long long>(records), d2, start * 100, d2, step * 100);
+}
+
+}  // namespace
+
+std::string GsasHeaderText(const RawFileHeader& h, const RawRangeHeader& r) {
+  return TitleLine(h, r) + BankLine(r, 1);
 }
 
 int WriteGsasData(OutputFile& out, int32_t count, const float* values) {
@@ -71,13 +84,20 @@ int WriteGsasData(OutputFile& out, int32_t count, const float* values) {
   return out.error();
 }
 
-int ExportGsas(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx) {
-  if (!UsableStep(doc.range_header.step_size)) {
-    ctx.refusal = UnusableStepText("GSAS", doc.range_header.step_size);
-    return kRefused;
+// One title line, then a BANK per range, each with its own start and step.
+int ExportGsas(const ExportSource& doc, OutputFile& out, ExportContext& ctx) {
+  for (const ExportRange& range : doc.ranges) {
+    if (!UsableStep(range.header.step_size)) {
+      ctx.refusal = UnusableStepText("GSAS", range.header.step_size);
+      return kRefused;
+    }
   }
-  out.Write(GsasHeaderText(doc.file_header, doc.range_header));
-  WriteGsasData(out, doc.point_count, doc.data());
+  out.Write(TitleLine(doc.file_header, doc.range_header()));
+  int bank = 0;
+  for (const ExportRange& range : doc.ranges) {
+    out.Write(BankLine(range.header, ++bank));
+    WriteGsasData(out, range.point_count, range.values);
+  }
   return out.error();
 }
 

@@ -431,9 +431,9 @@ int WritePlotsoData(OutputFile& out, const RawRangeHeader& r, int32_t count, con
   return out.error();
 }
 
-int ExportPlotso(CTalvorDoc& doc, OutputFile& out, ExportContext&) {
-  WritePlotsoHeader(out, doc.file_header, doc.range_header);
-  WritePlotsoData(out, doc.range_header, doc.point_count, doc.data());
+int ExportPlotso(const ExportSource& doc, OutputFile& out, ExportContext&) {
+  WritePlotsoHeader(out, doc.file_header, doc.range_header());
+  WritePlotsoData(out, doc.range_header(), doc.point_count(), doc.data());
   return out.error();
 }
 

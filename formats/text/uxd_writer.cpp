@@ -65,6 +65,10 @@ std::string UxdDateText(const RawFileHeader& header) {
 }
 
 std::string UxdHeaderText(const RawFileHeader& h, const RawRangeHeader& r) {
+  return UxdFileText(h) + UxdRangeText(r);
+}
+
+std::string UxdFileText(const RawFileHeader& h) {
   std::string out;
   std::string comment(FieldText(h.comment));
   std::size_t stamp = comment.find(kStamp);
@@ -87,6 +91,11 @@ std::string UxdHeaderText(const RawFileHeader& h, const RawRangeHeader& r) {
   if (h.beta_wavelength > 0) KeyLine(out, "WL3", h.beta_wavelength);
   KeyLine(out, "WLRATIO", h.alpha_ratio);
   if (h.beta_wavelength > 0 && h.beta_relative_intensity > 0) KeyLine(out, "BETARATIO", h.beta_relative_intensity);
+  return out;
+}
+
+std::string UxdRangeText(const RawRangeHeader& r) {
+  std::string out;
   UxdDrive drive = DriveFor(r.scan_type);
   out += std::string("_DRIVE='") + drive.word + "'\r\n";
   KeyLine(out, "STEPTIME", r.step_time);
@@ -127,9 +136,13 @@ int WriteUxdData(OutputFile& out, int32_t count, const float* values) {
   return out.error();
 }
 
-int ExportUxd(CTalvorDoc& doc, OutputFile& out, ExportContext&) {
-  out.Write(UxdHeaderText(doc.file_header, doc.range_header));
-  WriteUxdData(out, doc.point_count, doc.data());
+// The file's lines once, then each range from its _DRIVE line to its counts.
+int ExportUxd(const ExportSource& doc, OutputFile& out, ExportContext&) {
+  out.Write(UxdFileText(doc.file_header));
+  for (const ExportRange& range : doc.ranges) {
+    out.Write(UxdRangeText(range.header));
+    WriteUxdData(out, range.point_count, range.values);
+  }
   return out.error();
 }
 

@@ -13,6 +13,9 @@ namespace talvor {
 std::string UxdDateText(const RawFileHeader& header);
 // Every line before "_COUNTS".
 std::string UxdHeaderText(const RawFileHeader& header, const RawRangeHeader& range);
+// The file-level lines, and one range's lines from _DRIVE on.
+std::string UxdFileText(const RawFileHeader& header);
+std::string UxdRangeText(const RawRangeHeader& range);
 // The count of a stored intensity: value + 0.5, truncated toward zero.
 int32_t RoundedCount(float value);
 int WriteUxdData(OutputFile& out, int32_t count, const float* values);

@@ -28,16 +28,16 @@ std::string WavelengthText(const RawFileHeader& h, const RawRangeHeader& r) {
   return text + " " + (unit.empty() ? "A" : OneLine(unit));
 }
 
-int ExportColumns(CTalvorDoc& doc, OutputFile& out, bool with_uncertainty) {
+int ExportColumns(const ExportSource& doc, OutputFile& out, bool with_uncertainty) {
   std::string sample = OneLine(std::string(FieldText(doc.file_header.sample_name)));
   std::string text = "# " + (sample.empty() ? std::string("sample unnamed") : "sample " + sample) + ", " +
-                     WavelengthText(doc.file_header, doc.range_header) + "\r\n";
+                     WavelengthText(doc.file_header, doc.range_header()) + "\r\n";
   out.Write(text);
   const float* values = doc.data();
-  for (int32_t i = 0; values && i < doc.point_count; ++i) {
+  for (int32_t i = 0; values && i < doc.point_count(); ++i) {
     char* line = out.Room(kLineCapacity);
     if (!line) break;
-    char* end = RoundedChars(line, ProfilePosition(doc.range_header, i), kAngleDecimals);
+    char* end = RoundedChars(line, ProfilePosition(doc.range_header(), i), kAngleDecimals);
     *end++ = ' ';
     end = ShortestChars(end, values[i]);
     if (with_uncertainty) {
@@ -87,8 +87,8 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-int ExportXy(CTalvorDoc& doc, OutputFile& out, ExportContext&) { return ExportColumns(doc, out, false); }
+int ExportXy(const ExportSource& doc, OutputFile& out, ExportContext&) { return ExportColumns(doc, out, false); }
 
-int ExportXye(CTalvorDoc& doc, OutputFile& out, ExportContext&) { return ExportColumns(doc, out, true); }
+int ExportXye(const ExportSource& doc, OutputFile& out, ExportContext&) { return ExportColumns(doc, out, true); }
 
 }  // namespace talvor

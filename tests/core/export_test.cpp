@@ -97,25 +97,19 @@ TEST(WholeOutput, MissingFolderIsReported) {
   EXPECT_NE(out.message.find("No such file"), std::string::npos) << out.message;
 }
 
-// io_status keeps the last codec step's status; the exports that open
-// their targets like the binary and fixed-column writers store their open
-// status there, the PLOTSO and spreadsheet exports do not.
-TEST(ExportStatus, OpenStatusIsStoredByAllButPlotsoAndCsv) {
+// A target in a missing folder fails with the system's reason, whichever
+// way the writer opens its target; the same export into an existing folder
+// succeeds.
+TEST(ExportStatus, MissingFolderFailsWithReason) {
   TempDir dir;
-  struct Case {
-    int index;
-    const char* name;
-    bool stores;
-  } cases[] = {{3, "out.raw", true}, {8, "out.uxd", true}, {7, "out.gss", true},
-               {4, "out.plt", false}, {9, "out.csv", false}};
-  for (const Case& c : cases) {
+  for (const auto& [index, name] : std::vector<std::pair<int, const char*>>{
+           {3, "out.raw"}, {8, "out.uxd"}, {7, "out.gss"}, {4, "out.plt"}, {9, "out.csv"}}) {
     CTalvorDoc doc;
     test::FillSampleRecord(doc, std::vector<float>(3, 1.0f));
-    doc.io_status = 77;
-    EXPECT_FALSE(doc.ExportTo(c.index, dir.File(std::string("missing/") + c.name)).ok());
-    EXPECT_EQ(doc.io_status, c.stores ? ENOENT : 77) << c.name;
-    EXPECT_TRUE(doc.ExportTo(c.index, dir.File(c.name)).ok()) << c.name;
-    EXPECT_EQ(doc.io_status, c.stores ? 0 : 77) << c.name;
+    const Outcome missing = doc.ExportTo(index, dir.File(std::string("missing/") + name));
+    EXPECT_FALSE(missing.ok()) << name;
+    EXPECT_NE(missing.message.find("No such file or directory"), std::string::npos) << missing.message;
+    EXPECT_TRUE(doc.ExportTo(index, dir.File(name)).ok()) << name;
   }
 }
 
@@ -152,7 +146,7 @@ TEST(WholeOutput, OutputsDoNotDependOnLocale) {
   TempDir dir;
   CTalvorDoc doc;
   test::FillSampleRecord(doc, {1.5f, 2.25f, 1000.75f});
-  doc.file_header.total_run_time = 12.5f;
+  doc.edit_file_header().total_run_time = 12.5f;
   for (const ExportFormat& f : ExportTable()) {
     if (!f.available) continue;
     std::string c_out = dir.File("c" + std::to_string(f.index));

@@ -125,7 +125,7 @@ TEST(SourceShrinks, CutAfterDetectionGivesAClearMessage) {
       const std::string path = dir.File(source.name);
       test::WriteFile(path, source.bytes);
       CTalvorDoc doc;
-      doc.after_detection = [keep](const std::string& p) { std::filesystem::resize_file(p, keep); };
+      doc.SetAfterDetection([keep](const std::string& p) { std::filesystem::resize_file(p, keep); });
       // Whether the open fails or keeps what it read, the cause is named.
       (void)doc.OnOpenDocument(path, nullptr, source.range);
       const std::string& message = doc.last_open().message;
@@ -161,7 +161,7 @@ TEST(SourceShrinks, UnchangedFileIsNotReportedShort) {
   TempDir dir;
   const std::string path = test::WriteDiffracPlus(dir.File("q.raw"), std::vector<float>(30000, 3.0f));
   CTalvorDoc doc;
-  doc.after_detection = [](const std::string&) {};
+  doc.SetAfterDetection([](const std::string&) {});
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
 }

@@ -30,11 +30,11 @@ std::string CommentAfterOpen(const std::string& comment) {
   TempDir dir;
   CTalvorDoc doc;
   test::FillSampleRecord(doc, {1});
-  SetFieldText(doc.file_header.comment, comment);
+  SetFieldText(doc.edit_file_header().comment, comment);
   EXPECT_TRUE(doc.ExportTo(3, dir.File("c.raw")).ok());
   CTalvorDoc back;
   EXPECT_TRUE(back.OnOpenDocument(dir.File("c.raw")));
-  return std::string(FieldText(back.file_header.comment));
+  return std::string(FieldText(back.file_header().comment));
 }
 
 TEST(ConversionNote, FollowsTheComment) {
@@ -50,10 +50,10 @@ TEST(ConversionNote, FollowsTheComment) {
 
 TEST(OpenPipeline, DefaultDocument) {
   CTalvorDoc doc;
-  EXPECT_EQ(doc.listing_lines, 90);
-  EXPECT_EQ(doc.listing_columns, 1);
-  EXPECT_EQ(doc.point_count, 0);
-  EXPECT_EQ(doc.source_format, SourceFormat::None);
+  EXPECT_EQ(doc.listing_lines(), 90);
+  EXPECT_EQ(doc.listing_columns(), 1);
+  EXPECT_EQ(doc.point_count(), 0);
+  EXPECT_EQ(doc.source_format(), SourceFormat::None);
   EXPECT_EQ(doc.data(), nullptr);
 }
 
@@ -62,22 +62,22 @@ TEST(OpenPipeline, ListingLinesFollowPointCount) {
   test::WriteDiffracPlus(dir.File("k.raw"), std::vector<float>(1000, 5.0f));
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(dir.File("k.raw")));
-  EXPECT_EQ(doc.listing_lines, 1090);
+  EXPECT_EQ(doc.listing_lines(), 1090);
 }
 
 TEST(OpenPipeline, UnknownFormatShowsOneMessageAndKeepsRecord) {
   TempDir dir;
   test::WriteFile(dir.File("x.txt"), "just some text\n");
   CTalvorDoc doc;
-  SetFieldText(doc.file_header.sample_name, "kept");
+  SetFieldText(doc.edit_file_header().sample_name, "kept");
   RecordingPort port;
   EXPECT_FALSE(doc.OnOpenDocument(dir.File("x.txt"), &port));
   ASSERT_EQ(port.messages.size(), 1u);
   EXPECT_EQ(port.messages[0], "Unknown file format\nThis is not a recognized X-Ray file format");
   EXPECT_EQ(port.captions[0], "file error");
   EXPECT_EQ(port.icons[0], MessageIcon::Warning);
-  EXPECT_EQ(doc.source_format, SourceFormat::None);
-  EXPECT_EQ(FieldText(doc.file_header.sample_name), "kept");
+  EXPECT_EQ(doc.source_format(), SourceFormat::None);
+  EXPECT_EQ(FieldText(doc.file_header().sample_name), "kept");
   EXPECT_NE(doc.last_open().message.find("unknown file format"), std::string::npos);
 }
 
@@ -128,15 +128,15 @@ TEST(OpenPipeline, BadInputsAreReportedClearly) {
   }
 }
 
-TEST(OpenPipeline, ShortDataKeepsWhatWasReadAndZeroFills) {
+TEST(OpenPipeline, ShortDataKeepsOnlyWhatWasRead) {
   TempDir dir;
   std::string bytes = Blocks(6, 0, 0);
   for (float v : {1.0f, 2.0f, 3.0f}) bytes.append(reinterpret_cast<const char*>(&v), 4);
   test::WriteFile(dir.File("short.raw"), bytes);
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(dir.File("short.raw")));
-  ASSERT_EQ(doc.point_count, 6);
-  EXPECT_EQ(std::vector<float>(doc.data(), doc.data() + 6), (std::vector<float>{1, 2, 3, 0, 0, 0}));
+  EXPECT_EQ(doc.last_open().message, "file ends after 3 of 6 points");
+  EXPECT_EQ(doc.values(), (std::vector<float>{1, 2, 3}));
 }
 
 TEST(OpenPipeline, LaterRangeBeyondTheFileFails) {
@@ -169,8 +169,8 @@ TEST(OpenPipeline, ReopeningReplacesTheRecord) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(dir.File("a.raw")));
   ASSERT_TRUE(doc.OnOpenDocument(dir.File("b.raw")));
-  EXPECT_EQ(doc.point_count, 1);
-  EXPECT_EQ(doc.listing_lines, 91);
+  EXPECT_EQ(doc.point_count(), 1);
+  EXPECT_EQ(doc.listing_lines(), 91);
   EXPECT_EQ(doc.data()[0], 9.0f);
 }
 
@@ -192,10 +192,10 @@ TEST(OpenPipeline, ReusedDocumentStartsFromDefaultRange) {
   test::WriteFile(dir.File("none.raw"), bytes);
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(dir.File("a.raw")));
-  ASSERT_TRUE(doc.OnOpenDocument(dir.File("none.raw")));
-  EXPECT_EQ(doc.range_header.step_count, 0);
-  EXPECT_EQ(doc.point_count, 0);
-  EXPECT_EQ(doc.range_header.two_theta_start, 9999.0);
+  ASSERT_TRUE(doc.OnOpenDocument(dir.File("none.raw"))) << doc.last_open().message;
+  EXPECT_EQ(doc.range_header().step_count, 0);
+  EXPECT_EQ(doc.point_count(), 0);
+  EXPECT_EQ(doc.range_header().two_theta_start, 9999.0);
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST(AtV1Probe, OpenPipelineDetectsTheFormat) {
   f.ranges.push_back(MakeRange(3, 10.0f, 100.0f));
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "a.raw", BuildV1(f)))) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format, SourceFormat::AtV1);
+  EXPECT_EQ(doc.source_format(), SourceFormat::AtV1);
 }
 
 TEST(AtV1Probe, ForeignRawFilesAreNotClaimed) {
@@ -193,7 +193,7 @@ TEST(AtV1Read, FillsTheRecordFromTheFirstRecord) {
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok);
 
-  const RawFileHeader& h = doc.file_header;
+  const RawFileHeader& h = doc.edit_file_header();
   EXPECT_EQ(h.measurement_status, 1);
   EXPECT_EQ(h.range_count, 1);
   EXPECT_EQ(FieldText(h.sample_name), "ABCDE");
@@ -223,7 +223,7 @@ TEST(AtV1Read, FillsTheRecordFromTheFirstRecord) {
   EXPECT_EQ(FieldText(h.measure_date), date);
   EXPECT_EQ(FieldText(h.measure_time), time);
 
-  const RawRangeHeader& g = doc.range_header;
+  const RawRangeHeader& g = doc.edit_range_header();
   EXPECT_EQ(g.step_count, 4);
   EXPECT_EQ(g.step_time, 2.5f);
   EXPECT_EQ(g.step_size, static_cast<double>(0.05f));
@@ -235,7 +235,7 @@ TEST(AtV1Read, FillsTheRecordFromTheFirstRecord) {
   EXPECT_EQ(g.phi_start, 9999.0);
   EXPECT_EQ(g.x_start, 9999.0);
   EXPECT_EQ(g.selected_wavelength, static_cast<double>(1.5406f));
-  EXPECT_EQ(doc.intensities, (std::vector<float>{7, 8, 9, 10}));
+  EXPECT_EQ(doc.values(), (std::vector<float>{7, 8, 9, 10}));
 }
 
 TEST(AtV1Read, WavelengthRules) {
@@ -258,10 +258,10 @@ TEST(AtV1Read, WavelengthRules) {
     f.ranges.push_back(MakeRange(1, 10.0f, 1.0f));
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "w.raw", BuildV1(f))));
-    EXPECT_EQ(FieldText(doc.file_header.anode_material), c.anode);
-    EXPECT_NEAR(doc.file_header.alpha_average, c.average, 1e-9);
-    EXPECT_EQ(doc.file_header.primary_monochromator, c.monochromator);
-    EXPECT_EQ(doc.file_header.alpha_ratio, 0.514);
+    EXPECT_EQ(FieldText(doc.file_header().anode_material), c.anode);
+    EXPECT_NEAR(doc.file_header().alpha_average, c.average, 1e-9);
+    EXPECT_EQ(doc.file_header().primary_monochromator, c.monochromator);
+    EXPECT_EQ(doc.file_header().alpha_ratio, 0.514);
   }
 }
 
@@ -273,23 +273,23 @@ TEST(AtV1Read, SampleNameStopsAtNulAndDropsPadding) {
   std::memcpy(&bytes[40], "AB  CD\0XYZ", 10);  // inner spaces stay, text after NUL does not
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "n.raw", bytes)));
-  EXPECT_EQ(FieldText(doc.file_header.sample_name), "AB  CD");
+  EXPECT_EQ(FieldText(doc.file_header().sample_name), "AB  CD");
   std::memcpy(&bytes[40], std::string(32, 'S').data(), 32);
   ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "n.raw", bytes)));
-  EXPECT_EQ(FieldText(doc.file_header.sample_name), std::string(32, 'S'));
+  EXPECT_EQ(FieldText(doc.file_header().sample_name), std::string(32, 'S'));
   // Only spaces at the very end of the field are padding: spaces followed by
   // NUL bytes belong to the name.
   std::memcpy(&bytes[40], std::string("AB  ").append(28, '\0').data(), 32);
   ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "n.raw", bytes)));
-  EXPECT_EQ(FieldText(doc.file_header.sample_name), "AB  ");
+  EXPECT_EQ(FieldText(doc.file_header().sample_name), "AB  ");
 }
 
 // ---- Writing ----
 
 CTalvorDoc RecordToWrite() {
   CTalvorDoc doc;
-  RawFileHeader& h = doc.file_header;
-  RawRangeHeader& r = doc.range_header;
+  RawFileHeader& h = doc.edit_file_header();
+  RawRangeHeader& r = doc.edit_range_header();
   h.range_count = 3;
   SetFieldText(h.sample_name, "Quartz");
   h.alpha1_wavelength = 1.5406;
@@ -345,7 +345,7 @@ TEST(AtV1Write, SampleNameIsCutToThirtyTwo) {
   TempDir dir;
   CTalvorDoc doc = RecordToWrite();
   std::string forty = "0123456789012345678901234567890123456789";
-  SetFieldText(doc.file_header.sample_name, forty);
+  SetFieldText(doc.edit_file_header().sample_name, forty);
   std::string path = dir.File("out.Raw");
   ASSERT_TRUE(doc.ExportTo(1, path).ok());
   EXPECT_EQ(test::ReadFile(path).substr(40, 32), forty.substr(0, 32));
@@ -354,7 +354,7 @@ TEST(AtV1Write, SampleNameIsCutToThirtyTwo) {
 TEST(AtV1Write, AxisScansWarnOnTheConsole) {
   TempDir dir;
   CTalvorDoc doc = RecordToWrite();
-  doc.range_header.scan_type = 6;
+  doc.edit_range_header().scan_type = 6;
   std::string console;
   ASSERT_TRUE(doc.ExportTo(1, dir.File("x.Raw"), nullptr, &console).ok());
   EXPECT_EQ(console, "WARNING: X-axis scan converted to 2theta-axis scan");
@@ -367,12 +367,12 @@ TEST(AtV1Write, RoundTripThroughTheDocument) {
   ASSERT_TRUE(doc.ExportTo(1, path).ok());
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(path)) << back.last_open().message;
-  EXPECT_EQ(back.source_format, SourceFormat::AtV1);
-  EXPECT_EQ(back.file_header.range_count, 1);
-  EXPECT_EQ(FieldText(back.file_header.sample_name), "Quartz");
-  EXPECT_EQ(back.file_header.alpha1_wavelength, static_cast<double>(1.5406f));
-  EXPECT_EQ(back.file_header.alpha2_wavelength, static_cast<double>(1.5444f));
-  const RawRangeHeader& r = back.range_header;
+  EXPECT_EQ(back.source_format(), SourceFormat::AtV1);
+  EXPECT_EQ(back.file_header().range_count, 1);
+  EXPECT_EQ(FieldText(back.file_header().sample_name), "Quartz");
+  EXPECT_EQ(back.file_header().alpha1_wavelength, static_cast<double>(1.5406f));
+  EXPECT_EQ(back.file_header().alpha2_wavelength, static_cast<double>(1.5444f));
+  const RawRangeHeader& r = back.edit_range_header();
   EXPECT_EQ(r.step_count, 5);
   EXPECT_EQ(r.step_time, 0.7f);
   EXPECT_EQ(r.step_size, static_cast<double>(0.025f));
@@ -382,7 +382,7 @@ TEST(AtV1Write, RoundTripThroughTheDocument) {
   EXPECT_EQ(r.theta_start, 9999.0);
   EXPECT_EQ(r.chi_start, 9999.0);
   EXPECT_EQ(r.phi_start, 45.5);
-  EXPECT_EQ(back.intensities, doc.intensities);
+  EXPECT_EQ(back.values(), doc.values());
 
   // Written again, the file is the same byte for byte.
   std::string again = dir.File("rt2.Raw");
@@ -393,7 +393,7 @@ TEST(AtV1Write, RoundTripThroughTheDocument) {
 TEST(AtV1Write, EmptyRecordWritesNoPoints) {
   TempDir dir;
   CTalvorDoc doc;
-  doc.range_header.step_count = 12;  // a count without values is not announced
+  doc.edit_range_header().step_count = 12;  // a count without values is not announced
   std::string path = dir.File("e.Raw");
   ASSERT_TRUE(doc.ExportTo(1, path).ok());
   std::string bytes = test::ReadFile(path);
@@ -429,15 +429,15 @@ TEST(AtV1Ranges, EachRangeCanBeChosen) {
   for (const Case& c : cases) {
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, c.range)) << c.range << ": " << doc.last_open().message;
-    EXPECT_EQ(doc.file_header.range_count, 3);
-    EXPECT_EQ(FieldText(doc.file_header.sample_name), "QUARTZ");
-    EXPECT_EQ(doc.range_header.step_count, c.points) << c.range;
-    EXPECT_EQ(doc.range_header.two_theta_start, c.start) << c.range;
-    EXPECT_EQ(doc.range_header.scan_type, c.scan_type) << c.range;
-    EXPECT_EQ(doc.range_header.selected_wavelength, static_cast<double>(1.5406f));
-    ASSERT_EQ(doc.point_count, c.points);
-    EXPECT_EQ(doc.intensities.front(), c.first);
-    EXPECT_EQ(doc.intensities.back(), c.first + static_cast<float>(c.points - 1));
+    EXPECT_EQ(doc.file_header().range_count, 3);
+    EXPECT_EQ(FieldText(doc.file_header().sample_name), "QUARTZ");
+    EXPECT_EQ(doc.range_header().step_count, c.points) << c.range;
+    EXPECT_EQ(doc.range_header().two_theta_start, c.start) << c.range;
+    EXPECT_EQ(doc.range_header().scan_type, c.scan_type) << c.range;
+    EXPECT_EQ(doc.range_header().selected_wavelength, static_cast<double>(1.5406f));
+    ASSERT_EQ(doc.point_count(), c.points);
+    EXPECT_EQ(doc.values().front(), c.first);
+    EXPECT_EQ(doc.values().back(), c.first + static_cast<float>(c.points - 1));
   }
   CTalvorDoc doc;
   EXPECT_FALSE(doc.OnOpenDocument(path, nullptr, 4));
@@ -456,8 +456,8 @@ TEST(AtV1Ranges, ExportOfALaterRangeHoldsThatRangeAlone) {
   ASSERT_EQ(bytes.size(), 156u + 82 * 4);
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(out));
-  EXPECT_EQ(back.file_header.range_count, 1);
-  EXPECT_EQ(back.intensities, doc.intensities);
+  EXPECT_EQ(back.file_header().range_count, 1);
+  EXPECT_EQ(back.values(), doc.values());
 }
 
 // ---- Damaged input ----
@@ -522,15 +522,15 @@ TEST(AtV1Damaged, ShortDataAndNoRangesAreWarnings) {
   ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "s.raw", bytes.substr(0, bytes.size() - 14))));
   EXPECT_EQ(doc.last_open().level, Level::Warning);
   EXPECT_NE(doc.last_open().message.find("file ends after 6 of 10 points"), std::string::npos);
-  EXPECT_EQ(doc.intensities[5], 6.0f);
-  EXPECT_EQ(doc.intensities[9], 0.0f);
+  EXPECT_EQ(doc.values()[5], 6.0f);
+  EXPECT_EQ(doc.values()[9], 0.0f);
 
   f.ranges_follow = -1;  // zero ranges
   CTalvorDoc fresh;
   ASSERT_TRUE(fresh.OnOpenDocument(WriteTemp(dir, "z.raw", BuildV1(f))));
   EXPECT_EQ(fresh.last_open().level, Level::Warning);
   EXPECT_NE(fresh.last_open().message.find("0 ranges"), std::string::npos) << fresh.last_open().message;
-  EXPECT_EQ(fresh.point_count, 0);
+  EXPECT_EQ(fresh.point_count(), 0);
 }
 
 // ---- A real file ----
@@ -540,25 +540,25 @@ TEST(AtV1Real, Vinaigre) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format, SourceFormat::AtV1);
-  EXPECT_EQ(doc.file_header.range_count, 1);
-  EXPECT_EQ(FieldText(doc.file_header.sample_name), "VINAIGRE");
-  EXPECT_EQ(FieldText(doc.file_header.anode_material), "Cu");
-  EXPECT_EQ(doc.file_header.alpha1_wavelength, static_cast<double>(1.5406f));
-  EXPECT_EQ(doc.file_header.alpha2_wavelength, static_cast<double>(1.54443f));
-  const RawRangeHeader& r = doc.range_header;
+  EXPECT_EQ(doc.source_format(), SourceFormat::AtV1);
+  EXPECT_EQ(doc.file_header().range_count, 1);
+  EXPECT_EQ(FieldText(doc.file_header().sample_name), "VINAIGRE");
+  EXPECT_EQ(FieldText(doc.file_header().anode_material), "Cu");
+  EXPECT_EQ(doc.file_header().alpha1_wavelength, static_cast<double>(1.5406f));
+  EXPECT_EQ(doc.file_header().alpha2_wavelength, static_cast<double>(1.54443f));
+  const RawRangeHeader& r = doc.edit_range_header();
   EXPECT_EQ(r.step_count, 876);
   EXPECT_EQ(r.two_theta_start, static_cast<double>(4.98f));
   EXPECT_EQ(r.step_size, static_cast<double>(0.04f));
   EXPECT_EQ(r.step_time, 4.0f);
   EXPECT_EQ(r.scan_type, 0);
   EXPECT_EQ(r.scan_mode, 1);  // flags 0x1988 carry the continuous bit
-  ASSERT_EQ(doc.point_count, 876);
-  EXPECT_EQ(doc.intensities[0], 665.0f);
-  EXPECT_EQ(doc.intensities[1], 632.0f);
-  EXPECT_EQ(doc.intensities[2], 637.0f);
-  EXPECT_EQ(doc.intensities[3], 624.0f);
-  EXPECT_EQ(doc.intensities[4], 677.0f);
+  ASSERT_EQ(doc.point_count(), 876);
+  EXPECT_EQ(doc.values()[0], 665.0f);
+  EXPECT_EQ(doc.values()[1], 632.0f);
+  EXPECT_EQ(doc.values()[2], 637.0f);
+  EXPECT_EQ(doc.values()[3], 624.0f);
+  EXPECT_EQ(doc.values()[4], 677.0f);
 }
 
 }  // namespace

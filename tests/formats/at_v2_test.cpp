@@ -334,9 +334,9 @@ TEST(AtV2Read, FillsTheRecord) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "a.raw", BuildV2(f)))) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format, SourceFormat::AtV2);
+  EXPECT_EQ(doc.source_format(), SourceFormat::AtV2);
 
-  const RawFileHeader& h = doc.file_header;
+  const RawFileHeader& h = doc.edit_file_header();
   EXPECT_EQ(h.measurement_status, 1);
   EXPECT_EQ(h.range_count, 1);
   EXPECT_EQ(FieldText(h.sample_name), "ZINC");
@@ -354,7 +354,7 @@ TEST(AtV2Read, FillsTheRecord) {
   EXPECT_EQ(h.beta_wavelength, static_cast<double>(1.3922f));
   EXPECT_NEAR(h.alpha_average, (1.5406f + 0.5 * 1.5444f) / 1.5, 1e-9);
 
-  const RawRangeHeader& g = doc.range_header;
+  const RawRangeHeader& g = doc.edit_range_header();
   EXPECT_EQ(g.step_count, 4);
   EXPECT_EQ(g.scan_type, 129);
   EXPECT_EQ(g.detector, 5);
@@ -377,7 +377,7 @@ TEST(AtV2Read, FillsTheRecord) {
   EXPECT_EQ(g.rotation_speed, 30.0f);
   EXPECT_EQ(g.selected_wavelength, static_cast<double>(1.5406f));
   EXPECT_EQ(g.high_voltage, 9999.0f);  // no supplementary records
-  EXPECT_EQ(doc.intensities, (std::vector<float>{7, 8, 9, 10}));
+  EXPECT_EQ(doc.values(), (std::vector<float>{7, 8, 9, 10}));
 }
 
 TEST(AtV2Read, SupplementaryRecordsAndUnknownTypes) {
@@ -395,7 +395,7 @@ TEST(AtV2Read, SupplementaryRecordsAndUnknownTypes) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "s.raw", BuildV2(f)))) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  const RawRangeHeader& g = doc.range_header;
+  const RawRangeHeader& g = doc.edit_range_header();
   EXPECT_EQ(g.detector2, 17);
   EXPECT_EQ(g.amplifier_gain, 3.0f);
   EXPECT_EQ(g.high_voltage, 1200.0f);
@@ -404,7 +404,7 @@ TEST(AtV2Read, SupplementaryRecordsAndUnknownTypes) {
   EXPECT_EQ(g.generator_voltage, 40);
   EXPECT_EQ(g.generator_current, 30);
   EXPECT_EQ(g.delay_time, 2.5f);
-  EXPECT_EQ(doc.intensities, (std::vector<float>{50, 51, 52}));
+  EXPECT_EQ(doc.values(), (std::vector<float>{50, 51, 52}));
 }
 
 TEST(AtV2Read, SupplementaryRecordsThatDoNotFitAreWarnings) {
@@ -438,7 +438,7 @@ TEST(AtV2Read, SupplementaryRecordsThatDoNotFitAreWarnings) {
     ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "w.raw", bytes))) << c.what << ": " << doc.last_open().message;
     EXPECT_EQ(doc.last_open().level, Level::Warning) << c.what;
     EXPECT_NE(doc.last_open().message.find(c.warning), std::string::npos) << c.what << ": " << doc.last_open().message;
-    EXPECT_EQ(doc.intensities, (std::vector<float>{5, 6})) << c.what;
+    EXPECT_EQ(doc.values(), (std::vector<float>{5, 6})) << c.what;
   }
 }
 
@@ -446,8 +446,8 @@ TEST(AtV2Read, SupplementaryRecordsThatDoNotFitAreWarnings) {
 
 CTalvorDoc RecordToWrite() {
   CTalvorDoc doc;
-  RawFileHeader& h = doc.file_header;
-  RawRangeHeader& r = doc.range_header;
+  RawFileHeader& h = doc.edit_file_header();
+  RawRangeHeader& r = doc.edit_range_header();
   h.range_count = 3;
   SetFieldText(h.sample_name, "Quartz");
   SetFieldText(h.comment, "Standard sample");
@@ -488,7 +488,7 @@ CTalvorDoc RecordToWrite() {
 TEST(AtV2Write, FileHeaderLayout) {
   TempDir dir;
   CTalvorDoc doc = RecordToWrite();
-  SetFieldText(doc.file_header.comment, std::string(150, 'k'));
+  SetFieldText(doc.edit_file_header().comment, std::string(150, 'k'));
   std::string path = dir.File("out.raw");
   ASSERT_TRUE(doc.ExportTo(2, path).ok());
   std::string b = test::ReadFile(path);
@@ -542,16 +542,16 @@ TEST(AtV2Write, RangeHeaderWithAllSupplementaryRecords) {
 TEST(AtV2Write, RecordsOnlyWhenTheValuesAreKnown) {
   TempDir dir;
   CTalvorDoc doc = RecordToWrite();
-  doc.range_header.high_voltage = 9999.0f;
-  doc.range_header.generator_voltage = 9999;
-  doc.range_header.delay_time = 0.0f;
+  doc.edit_range_header().high_voltage = 9999.0f;
+  doc.edit_range_header().generator_voltage = 9999;
+  doc.edit_range_header().delay_time = 0.0f;
   std::string path = dir.File("out.raw");
   ASSERT_TRUE(doc.ExportTo(2, path).ok());
   std::string b = test::ReadFile(path);
   EXPECT_EQ(At<int16_t>(b, 256), 60);
   EXPECT_EQ(b.size(), 256u + 60 + 5 * 4);
 
-  doc.range_header.delay_time = 3.0f;
+  doc.edit_range_header().delay_time = 3.0f;
   ASSERT_TRUE(doc.ExportTo(2, path).ok());
   b = test::ReadFile(path);
   EXPECT_EQ(At<int16_t>(b, 256), 68);
@@ -563,26 +563,26 @@ TEST(AtV2Write, TemperatureIsTruncatedTowardZero) {
   TempDir dir;
   for (const auto& [written, read] : cases) {
     CTalvorDoc doc = RecordToWrite();
-    doc.range_header.temperature = written;
+    doc.edit_range_header().temperature = written;
     std::string path = dir.File("t.raw");
     ASSERT_TRUE(doc.ExportTo(2, path).ok());
     CTalvorDoc back;
     ASSERT_TRUE(back.OnOpenDocument(path));
-    EXPECT_EQ(back.range_header.temperature, read) << written;
+    EXPECT_EQ(back.range_header().temperature, read) << written;
   }
 }
 
 TEST(AtV2Write, ScanTypeWarningsGoToTheConsole) {
   TempDir dir;
   CTalvorDoc doc = RecordToWrite();
-  doc.range_header.scan_type = 8;
+  doc.edit_range_header().scan_type = 8;
   std::string console;
   std::string path = dir.File("z.raw");
   ASSERT_TRUE(doc.ExportTo(2, path, nullptr, &console).ok());
   EXPECT_EQ(console, "WARNING: Z-axis scan converted to 2theta-axis scan");
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(path));
-  EXPECT_EQ(back.range_header.scan_type, 2);
+  EXPECT_EQ(back.range_header().scan_type, 2);
 }
 
 TEST(AtV2Write, RoundTripThroughTheDocument) {
@@ -593,7 +593,7 @@ TEST(AtV2Write, RoundTripThroughTheDocument) {
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(path)) << back.last_open().message;
   EXPECT_EQ(back.last_open().level, Level::Ok) << back.last_open().message;
-  const RawFileHeader& h = back.file_header;
+  const RawFileHeader& h = back.edit_file_header();
   EXPECT_EQ(h.range_count, 1);
   EXPECT_EQ(FieldText(h.sample_name), "Quartz");
   EXPECT_EQ(FieldText(h.comment),
@@ -603,7 +603,7 @@ TEST(AtV2Write, RoundTripThroughTheDocument) {
   EXPECT_EQ(FieldText(h.anode_material), "Cu");
   EXPECT_EQ(h.goniometer_model, 1);
   EXPECT_EQ(h.alpha_ratio, 0.5);
-  const RawRangeHeader& r = back.range_header;
+  const RawRangeHeader& r = back.edit_range_header();
   EXPECT_EQ(r.step_count, 5);
   EXPECT_EQ(r.scan_type, 3);
   EXPECT_EQ(r.scan_mode, 1);
@@ -625,14 +625,14 @@ TEST(AtV2Write, RoundTripThroughTheDocument) {
   EXPECT_EQ(r.generator_voltage, 40);
   EXPECT_EQ(r.generator_current, 30);
   EXPECT_EQ(r.delay_time, 1.5f);
-  EXPECT_EQ(back.intensities, doc.intensities);
+  EXPECT_EQ(back.values(), doc.values());
 }
 
 TEST(AtV2Write, MoreThan32767PointsIsRefused) {
   TempDir dir;
   CTalvorDoc doc = RecordToWrite();
   doc.SetData(std::vector<float>(32768, 1.0f));
-  doc.range_header.step_count = 32768;
+  doc.edit_range_header().step_count = 32768;
   std::string path = dir.File("big.raw");
   Outcome result = doc.ExportTo(2, path);
   EXPECT_FALSE(result.ok());
@@ -640,12 +640,12 @@ TEST(AtV2Write, MoreThan32767PointsIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(path));
 
   doc.SetData(std::vector<float>(32767, 2.0f));
-  doc.range_header.step_count = 32767;
+  doc.edit_range_header().step_count = 32767;
   ASSERT_TRUE(doc.ExportTo(2, path).ok());
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(path));
-  EXPECT_EQ(back.point_count, 32767);
-  EXPECT_EQ(back.intensities.back(), 2.0f);
+  EXPECT_EQ(back.point_count(), 32767);
+  EXPECT_EQ(back.values().back(), 2.0f);
 }
 
 // ---- Several ranges ----
@@ -676,15 +676,15 @@ TEST(AtV2Ranges, EachRangeCanBeChosen) {
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, c.range)) << c.range << ": " << doc.last_open().message;
     EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-    EXPECT_EQ(doc.file_header.range_count, 3);
-    EXPECT_EQ(doc.range_header.step_count, c.points) << c.range;
-    EXPECT_EQ(doc.range_header.two_theta_start, c.start) << c.range;
-    EXPECT_EQ(doc.range_header.scan_type, c.scan_type) << c.range;
-    EXPECT_EQ(doc.range_header.generator_voltage, c.kv) << c.range;
-    EXPECT_EQ(doc.range_header.selected_wavelength, static_cast<double>(1.5406f));
-    ASSERT_EQ(doc.point_count, c.points);
-    EXPECT_EQ(doc.intensities.front(), c.first);
-    EXPECT_EQ(doc.intensities.back(), c.first + static_cast<float>(c.points - 1));
+    EXPECT_EQ(doc.file_header().range_count, 3);
+    EXPECT_EQ(doc.range_header().step_count, c.points) << c.range;
+    EXPECT_EQ(doc.range_header().two_theta_start, c.start) << c.range;
+    EXPECT_EQ(doc.range_header().scan_type, c.scan_type) << c.range;
+    EXPECT_EQ(doc.range_header().generator_voltage, c.kv) << c.range;
+    EXPECT_EQ(doc.range_header().selected_wavelength, static_cast<double>(1.5406f));
+    ASSERT_EQ(doc.point_count(), c.points);
+    EXPECT_EQ(doc.values().front(), c.first);
+    EXPECT_EQ(doc.values().back(), c.first + static_cast<float>(c.points - 1));
   }
   CTalvorDoc doc;
   EXPECT_FALSE(doc.OnOpenDocument(path, nullptr, 4));
@@ -746,15 +746,15 @@ TEST(AtV2Damaged, ZeroRangesAndShortDataAreWarnings) {
   ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "s.raw", bytes.substr(0, bytes.size() - 10))));
   EXPECT_EQ(doc.last_open().level, Level::Warning);
   EXPECT_NE(doc.last_open().message.find("file ends after 7 of 10 points"), std::string::npos);
-  EXPECT_EQ(doc.intensities[6], 7.0f);
-  EXPECT_EQ(doc.intensities[9], 0.0f);
+  EXPECT_EQ(doc.values()[6], 7.0f);
+  EXPECT_EQ(doc.values()[9], 0.0f);
 
   f.range_count = 0;
   CTalvorDoc fresh;
   ASSERT_TRUE(fresh.OnOpenDocument(WriteTemp(dir, "z.raw", BuildV2(f))));
   EXPECT_EQ(fresh.last_open().level, Level::Warning);
   EXPECT_NE(fresh.last_open().message.find("0 ranges"), std::string::npos) << fresh.last_open().message;
-  EXPECT_EQ(fresh.point_count, 0);
+  EXPECT_EQ(fresh.point_count(), 0);
 }
 
 // ---- A real file ----
@@ -764,8 +764,8 @@ TEST(AtV2Real, Zincite) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format, SourceFormat::AtV2);
-  const RawFileHeader& h = doc.file_header;
+  EXPECT_EQ(doc.source_format(), SourceFormat::AtV2);
+  const RawFileHeader& h = doc.edit_file_header();
   EXPECT_EQ(h.range_count, 1);
   EXPECT_EQ(FieldText(h.sample_name), "ZINCITE.DAT");
   EXPECT_EQ(FieldText(h.comment).substr(0, 72),
@@ -778,7 +778,7 @@ TEST(AtV2Real, Zincite) {
   EXPECT_EQ(h.alpha2_wavelength, static_cast<double>(1.5443f));
   EXPECT_EQ(h.alpha_ratio, static_cast<double>(0.514f));
   EXPECT_EQ(h.beta_wavelength, static_cast<double>(1.3924f));
-  const RawRangeHeader& r = doc.range_header;
+  const RawRangeHeader& r = doc.edit_range_header();
   EXPECT_EQ(r.step_count, 7251);
   EXPECT_EQ(r.two_theta_start, 5.0);
   EXPECT_EQ(r.theta_start, 2.5);
@@ -789,9 +789,9 @@ TEST(AtV2Real, Zincite) {
   EXPECT_EQ(FieldText(r.divergence_slit_code), "n.c.");
   EXPECT_EQ(FieldText(r.detector_slit_code), "Unkn");
   EXPECT_EQ(r.selected_wavelength, static_cast<double>(1.5406f));
-  ASSERT_EQ(doc.point_count, 7251);
+  ASSERT_EQ(doc.point_count(), 7251);
   const float first[] = {222, 187, 198, 198, 198};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(doc.intensities[i], first[i]) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(doc.values()[i], first[i]) << i;
 }
 
 }  // namespace

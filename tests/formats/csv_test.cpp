@@ -142,8 +142,8 @@ TEST_F(CsvExport, DefaultRecord) {
 
 // Every field set to a measured value: every conditional row is present.
 void FillRecord(CTalvorDoc& doc) {
-  RawFileHeader& h = doc.file_header;
-  RawRangeHeader& r = doc.range_header;
+  RawFileHeader& h = doc.edit_file_header();
+  RawRangeHeader& r = doc.edit_range_header();
   SetFieldText(h.sample_name, "Quartz");
   SetFieldText(h.comment, "standard");
   SetFieldText(h.measure_date, "05/11/18");
@@ -313,46 +313,46 @@ struct RowCase {
 };
 
 const RowCase kRowCases[] = {
-    {"radius 0", [](CTalvorDoc& d) { d.file_header.goniometer_radius = 0.0f; },
+    {"radius 0", [](CTalvorDoc& d) { d.edit_file_header().goniometer_radius = 0.0f; },
      "\r\nGoniometer radius :,unknown\r\n", "217.5"},
-    {"radius 9999", [](CTalvorDoc& d) { d.file_header.goniometer_radius = 9999.0f; },
+    {"radius 9999", [](CTalvorDoc& d) { d.edit_file_header().goniometer_radius = 9999.0f; },
      "\r\nGoniometer radius :,unknown\r\n", "217.5"},
-    {"delay -1", [](CTalvorDoc& d) { d.range_header.delay_time = -1.0f; }, "\r\ndelay time,unknown\r\n",
+    {"delay -1", [](CTalvorDoc& d) { d.edit_range_header().delay_time = -1.0f; }, "\r\ndelay time,unknown\r\n",
      "delay time in sec"},
-    {"delay 9999", [](CTalvorDoc& d) { d.range_header.delay_time = 9999.0f; }, "\r\ndelay time,unknown\r\n",
+    {"delay 9999", [](CTalvorDoc& d) { d.edit_range_header().delay_time = 9999.0f; }, "\r\ndelay time,unknown\r\n",
      "delay time in sec"},
-    {"range start -1", [](CTalvorDoc& d) { d.range_header.range_start_time = -1.0f; },
+    {"range start -1", [](CTalvorDoc& d) { d.edit_range_header().range_start_time = -1.0f; },
      "\r\ntime the range was started relative to sample,unknown\r\n", ""},
-    {"slit unknown", [](CTalvorDoc& d) { d.file_header.detector_slit_fixed = 9999.0f; },
+    {"slit unknown", [](CTalvorDoc& d) { d.edit_file_header().detector_slit_fixed = 9999.0f; },
      "\r\ndetector slit diffr. side in deg :,unknown\r\n", ""},
-    {"status without text", [](CTalvorDoc& d) { d.file_header.measurement_status = 7; },
+    {"status without text", [](CTalvorDoc& d) { d.edit_file_header().measurement_status = 7; },
      "\r\nMeasurement Status:,\r\nGoniometer Model :,Theta/Theta\r\n", ""},
-    {"soller without text", [](CTalvorDoc& d) { d.file_header.primary_soller = 4; }, "\r\nSoller,\r\nMonochromator,",
+    {"soller without text", [](CTalvorDoc& d) { d.edit_file_header().primary_soller = 4; }, "\r\nSoller,\r\nMonochromator,",
      ""},
     {"starts unknown",
      [](CTalvorDoc& d) {
-       RawRangeHeader& r = d.range_header;
+       RawRangeHeader& r = d.edit_range_header();
        r.theta_start = r.chi_start = r.phi_start = r.x_start = r.y_start = r.z_start = 9999.0;
        r.divergence_slit_start = 9999.0;
      },
      "\r\nnumber of measured data points,2\r\n2-Theta start in deg,10\r\nDivergence slit code,V20\r\n", "\r\nTheta start"},
-    {"antiscatter start unknown", [](CTalvorDoc& d) { d.range_header.antiscatter_slit_start = 9999.0; },
+    {"antiscatter start unknown", [](CTalvorDoc& d) { d.edit_range_header().antiscatter_slit_start = 9999.0; },
      "\r\nDivergence slit code,V20\r\nAntislit code,A1\r\n", ""},
-    {"detector without text", [](CTalvorDoc& d) { d.range_header.detector = 7; },
+    {"detector without text", [](CTalvorDoc& d) { d.edit_range_header().detector = 7; },
      "\r\nAntislit code,A1\r\nHighvoltage in V,1050\r\n", "detector used"},
     {"detector levels unknown",
      [](CTalvorDoc& d) {
-       RawRangeHeader& r = d.range_header;
+       RawRangeHeader& r = d.edit_range_header();
        r.high_voltage = r.amplifier_gain = r.lower_level = r.upper_level = 9999.0f;
        r.high_voltage2 = r.amplifier_gain2 = r.lower_level2 = r.upper_level2 = 9999.0f;
      },
      "\r\ndetector used for this range,Scintillation\r\ndetector2 used for this range,PSD\r\ndetector slit code,",
      "in V"},
-    {"scan mode other", [](CTalvorDoc& d) { d.range_header.scan_mode = 2; },
+    {"scan mode other", [](CTalvorDoc& d) { d.edit_range_header().scan_mode = 2; },
      "\r\nstart of aux. axis 3,3\r\nincrement of the scan", "scan Mode"},
-    {"step scan", [](CTalvorDoc& d) { d.range_header.scan_mode = 0; }, "\r\nscan Mode,Step\r\n", ""},
+    {"step scan", [](CTalvorDoc& d) { d.edit_range_header().scan_mode = 0; }, "\r\nscan Mode,Step\r\n", ""},
     {"generator unknown",
-     [](CTalvorDoc& d) { d.range_header.generator_voltage = d.range_header.generator_current = 9999; },
+     [](CTalvorDoc& d) { d.edit_range_header().generator_voltage = d.edit_range_header().generator_current = 9999; },
      "\r\ndelay in sec. before measurement if TC,60\r\nneeded for 3d display,1\r\n", "Generator"},
 };
 
@@ -382,18 +382,18 @@ TEST_F(CsvExport, ScanTypeRowsFollowBothTables) {
     std::size_t rows;
   };
   for (Case c : {Case{2, 2}, Case{11, 2}, Case{14, 1}, Case{257, 1}, Case{57, 0}, Case{9999, 0}}) {
-    doc_.range_header.scan_type = c.scan_type;
+    doc_.edit_range_header().scan_type = c.scan_type;
     std::string text = Export(doc_, Path());
     EXPECT_EQ(Occurrences(text, "\r\nScan Type,"), c.rows) << c.scan_type;
   }
-  doc_.range_header.scan_type = 14;
+  doc_.edit_range_header().scan_type = 14;
   EXPECT_NE(Export(doc_, Path()).find("\r\nScan Type,reciprocal space scan\r\ndelay time,"), std::string::npos);
 }
 
 TEST_F(CsvExport, DataRowsUseARunningSumAndGeneralNotation) {
-  doc_.range_header.two_theta_start = 10.0;
-  doc_.range_header.step_size = 0.02;
-  doc_.range_header.step_count = 3;
+  doc_.edit_range_header().two_theta_start = 10.0;
+  doc_.edit_range_header().step_size = 0.02;
+  doc_.edit_range_header().step_count = 3;
   doc_.SetData({100.0f, 150.5f, 1234567.0f});
   std::string text = Export(doc_, Path());
   const std::string tail = "2 Theta,Intensity\r\n_____________,_________________\r\n"
@@ -403,17 +403,17 @@ TEST_F(CsvExport, DataRowsUseARunningSumAndGeneralNotation) {
 }
 
 TEST_F(CsvExport, DataRowsNeverPassTheValuesHeld) {
-  doc_.range_header.two_theta_start = 1.0;
-  doc_.range_header.step_size = 1.0;
-  doc_.range_header.step_count = 1000;  // claims more than the record holds
+  doc_.edit_range_header().two_theta_start = 1.0;
+  doc_.edit_range_header().step_size = 1.0;
+  doc_.edit_range_header().step_count = 1000;  // claims more than the record holds
   doc_.SetData({5.0f, 6.0f});
   std::string text = Export(doc_, Path());
   EXPECT_TRUE(text.ends_with("_________________\r\n1,5\r\n2,6\r\n")) << text;
 }
 
 TEST_F(CsvExport, TextsWithCommasOrQuotesStayInTheirCell) {
-  SetFieldText(doc_.file_header.sample_name, "Quartz, ground");
-  SetFieldText(doc_.file_header.comment, "the \"fine\" one");
+  SetFieldText(doc_.edit_file_header().sample_name, "Quartz, ground");
+  SetFieldText(doc_.edit_file_header().comment, "the \"fine\" one");
   std::string text = Export(doc_, Path());
   EXPECT_NE(text.find("\r\nSample Name:,\"Quartz, ground\"\r\nComment:,\"the \"\"fine\"\" one\"\r\n"),
             std::string::npos)
@@ -472,7 +472,7 @@ class LocaleGuard {
 TEST_F(CsvExport, NumbersDoNotFollowTheProcessLocale) {
   FillRecord(doc_);
   doc_.SetData({100.25f, 1234567.0f, 0.5f});
-  doc_.range_header.step_count = 3;
+  doc_.edit_range_header().step_count = 3;
   const std::string in_c = Export(doc_, Path());
   ASSERT_NE(in_c.find("10.02,1.23457e+06"), std::string::npos);
 
@@ -498,15 +498,15 @@ TEST(CsvRealSample, SampleNameWithCommasAndAllPoints) {
   test::TempDir dir;
   std::string out = dir.File("kaolinite.csv");
   std::string text = Export(doc, out);
-  const std::string name(FieldText(doc.file_header.sample_name));
+  const std::string name(FieldText(doc.file_header().sample_name));
   ASSERT_NE(name.find(','), std::string::npos);
   EXPECT_NE(text.find("\r\nSample Name:,\"" + name + "\"\r\n"), std::string::npos);
   const std::string heading = "2 Theta,Intensity\r\n_____________,_________________\r\n";
   std::size_t data = text.find(heading);
   ASSERT_NE(data, std::string::npos);
   std::string rows = text.substr(data + heading.size());
-  EXPECT_EQ(static_cast<int64_t>(Occurrences(rows, "\r\n")), doc.range_header.step_count);
-  EXPECT_EQ(rows.substr(0, rows.find(',')), CsvNumber(doc.range_header.two_theta_start));
+  EXPECT_EQ(static_cast<int64_t>(Occurrences(rows, "\r\n")), doc.range_header().step_count);
+  EXPECT_EQ(rows.substr(0, rows.find(',')), CsvNumber(doc.range_header().two_theta_start));
 }
 
 }  // namespace

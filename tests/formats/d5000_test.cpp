@@ -74,11 +74,11 @@ TEST_F(D5000Test, V2FileOpensWithEveryField) {
   auto doc = Open(V::Two, s);
   ASSERT_TRUE(doc->last_open().ok()) << doc->last_open().message;
   EXPECT_EQ(doc->last_open().level, Level::Ok) << doc->last_open().message;
-  EXPECT_EQ(doc->source_format, SourceFormat::D5000V2);
+  EXPECT_EQ(doc->source_format(), SourceFormat::D5000V2);
   ExpectNoEarlierProbeClaims(last_path_, SourceFormat::D5000V2);
 
-  const RawFileHeader& h = doc->file_header;
-  const RawRangeHeader& r = doc->range_header;
+  const RawFileHeader& h = doc->edit_file_header();
+  const RawRangeHeader& r = doc->edit_range_header();
   EXPECT_EQ(FieldText(h.comment), "Converted DIFFRAC-5000 V2 file. Converted by talvor from D5000 V2.");
   EXPECT_EQ(h.measurement_status, 10);
   EXPECT_EQ(h.range_count, 1);
@@ -118,8 +118,8 @@ TEST_F(D5000Test, V2FileOpensWithEveryField) {
   EXPECT_FLOAT_EQ(r.delay_time, 0.5f);
   EXPECT_DOUBLE_EQ(r.selected_wavelength, h.alpha1_wavelength);
   ASSERT_EQ(r.step_count, 11);
-  ASSERT_EQ(doc->point_count, 11);
-  for (int v = 0; v < 11; ++v) EXPECT_EQ(doc->intensities[v], v + 1.0f);
+  ASSERT_EQ(doc->point_count(), 11);
+  for (int v = 0; v < 11; ++v) EXPECT_EQ(doc->values()[v], v + 1.0f);
 }
 
 TEST_F(D5000Test, V1FileOpensWithItsFields) {
@@ -129,11 +129,11 @@ TEST_F(D5000Test, V1FileOpensWithItsFields) {
   s.rotation = 'R';
   auto doc = Open(V::One, s);
   ASSERT_EQ(doc->last_open().level, Level::Ok) << doc->last_open().message;
-  EXPECT_EQ(doc->source_format, SourceFormat::D5000V1);
+  EXPECT_EQ(doc->source_format(), SourceFormat::D5000V1);
   ExpectNoEarlierProbeClaims(last_path_, SourceFormat::D5000V1);
 
-  const RawFileHeader& h = doc->file_header;
-  const RawRangeHeader& r = doc->range_header;
+  const RawFileHeader& h = doc->edit_file_header();
+  const RawRangeHeader& r = doc->edit_range_header();
   EXPECT_EQ(FieldText(h.comment), "Converted DIFFRAC-5000 V1 file. Converted by talvor from D5000 V1.");
   EXPECT_EQ(h.measurement_status, 1);
   EXPECT_EQ(FieldText(h.user), "SMITH");
@@ -154,8 +154,8 @@ TEST_F(D5000Test, V1FileOpensWithItsFields) {
   EXPECT_EQ(r.generator_current, 30);
   EXPECT_EQ(r.scan_type, 2);
   EXPECT_DOUBLE_EQ(r.two_theta_start, 10.0);
-  ASSERT_EQ(doc->point_count, 11);
-  EXPECT_EQ(doc->intensities[10], 11.0f);
+  ASSERT_EQ(doc->point_count(), 11);
+  EXPECT_EQ(doc->values()[10], 11.0f);
 }
 
 TEST_F(D5000Test, DateAndTimeNumbers) {
@@ -176,8 +176,8 @@ TEST_F(D5000Test, DateAndTimeNumbers) {
       s.date = c.date;
       s.time = c.time;
       auto doc = Open(version, s);
-      EXPECT_EQ(FieldText(doc->file_header.measure_date), c.measure_date) << c.date;
-      EXPECT_EQ(FieldText(doc->file_header.measure_time), c.measure_time) << c.time;
+      EXPECT_EQ(FieldText(doc->file_header().measure_date), c.measure_date) << c.date;
+      EXPECT_EQ(FieldText(doc->file_header().measure_time), c.measure_time) << c.time;
     }
   }
 }
@@ -208,8 +208,8 @@ TEST_F(D5000Test, StepTimeFollowsScanModeLetter) {
       s.psd_factor = c.psd_factor;
       s.sets = {{10.0f, 10.2f, c.step, c.t, 0.5f}};
       auto doc = Open(version, s);
-      EXPECT_FLOAT_EQ(doc->range_header.step_time, c.step_time) << c.letter << " " << c.detector;
-      EXPECT_EQ(doc->range_header.scan_mode, c.scan_mode) << c.letter;
+      EXPECT_FLOAT_EQ(doc->range_header().step_time, c.step_time) << c.letter << " " << c.detector;
+      EXPECT_EQ(doc->range_header().scan_mode, c.scan_mode) << c.letter;
     }
   }
 }
@@ -221,7 +221,7 @@ TEST_F(D5000Test, ScanSpeedOfZeroKeepsDefaultStepTimeWithWarning) {
   auto doc = Open(V::Two, s);
   EXPECT_EQ(doc->last_open().level, Level::Warning);
   EXPECT_NE(doc->last_open().message.find("scan speed of 0"), std::string::npos) << doc->last_open().message;
-  EXPECT_FLOAT_EQ(doc->range_header.step_time, 1.0f);
+  EXPECT_FLOAT_EQ(doc->range_header().step_time, 1.0f);
 }
 
 TEST_F(D5000Test, ScanCodeChoosesTypeAndStartField) {
@@ -238,7 +238,7 @@ TEST_F(D5000Test, ScanCodeChoosesTypeAndStartField) {
       s.scan_code = c.code;
       s.sets = {{25.0f, 25.2f, 0.02f, 1.0f, 0.5f}};
       auto doc = Open(version, s);
-      const RawRangeHeader& r = doc->range_header;
+      const RawRangeHeader& r = doc->edit_range_header();
       EXPECT_EQ(r.scan_type, c.scan_type) << c.code;
       EXPECT_DOUBLE_EQ(r.two_theta_start, c.field == TwoTheta ? 25.0 : kUnknownValue) << c.code;
       EXPECT_DOUBLE_EQ(r.theta_start, c.field == Theta ? 25.0 : kUnknownValue) << c.code;
@@ -258,8 +258,8 @@ TEST_F(D5000Test, RatioIsTheInverseOfTheStoredValue) {
       D5000Spec s;
       s.ratio = c.stored;
       auto doc = Open(version, s);
-      EXPECT_DOUBLE_EQ(doc->file_header.alpha_ratio, c.ratio) << c.stored;
-      EXPECT_TRUE(std::isfinite(doc->file_header.alpha_ratio));
+      EXPECT_DOUBLE_EQ(doc->file_header().alpha_ratio, c.ratio) << c.stored;
+      EXPECT_TRUE(std::isfinite(doc->file_header().alpha_ratio));
     }
   }
 }
@@ -267,16 +267,16 @@ TEST_F(D5000Test, RatioIsTheInverseOfTheStoredValue) {
 TEST_F(D5000Test, V2CodedInstrumentFields) {
   using Set = std::function<void(D5000Spec&)>;
   using Get = std::function<int32_t(const CTalvorDoc&)>;
-  const Get control = [](const CTalvorDoc& d) { return d.file_header.goniometer_control; };
-  const Get analyzer = [](const CTalvorDoc& d) { return d.file_header.fixed_analyzer; };
-  const Get detector = [](const CTalvorDoc& d) { return d.range_header.detector; };
-  const Get model = [](const CTalvorDoc& d) { return d.file_header.goniometer_model; };
-  const Get stage = [](const CTalvorDoc& d) { return d.file_header.stage_type; };
-  const Get filter = [](const CTalvorDoc& d) { return d.file_header.beta_filter; };
-  const Get mono = [](const CTalvorDoc& d) { return d.file_header.primary_monochromator; };
-  const Get soller1 = [](const CTalvorDoc& d) { return d.file_header.primary_soller; };
-  const Get soller2 = [](const CTalvorDoc& d) { return d.file_header.secondary_soller; };
-  const Get status = [](const CTalvorDoc& d) { return d.file_header.measurement_status; };
+  const Get control = [](const CTalvorDoc& d) { return d.file_header().goniometer_control; };
+  const Get analyzer = [](const CTalvorDoc& d) { return d.file_header().fixed_analyzer; };
+  const Get detector = [](const CTalvorDoc& d) { return d.range_header().detector; };
+  const Get model = [](const CTalvorDoc& d) { return d.file_header().goniometer_model; };
+  const Get stage = [](const CTalvorDoc& d) { return d.file_header().stage_type; };
+  const Get filter = [](const CTalvorDoc& d) { return d.file_header().beta_filter; };
+  const Get mono = [](const CTalvorDoc& d) { return d.file_header().primary_monochromator; };
+  const Get soller1 = [](const CTalvorDoc& d) { return d.file_header().primary_soller; };
+  const Get soller2 = [](const CTalvorDoc& d) { return d.file_header().secondary_soller; };
+  const Get status = [](const CTalvorDoc& d) { return d.file_header().measurement_status; };
   struct Case {
     const char* what;
     Set set;
@@ -334,7 +334,7 @@ TEST_F(D5000Test, V2SampleLettersAndCradleAngles) {
   s.detector = 1;  // PSD: the delay time is not taken
   s.radius = -5.0f;
   auto doc = Open(V::Two, s);
-  const RawRangeHeader& r = doc->range_header;
+  const RawRangeHeader& r = doc->edit_range_header();
   EXPECT_DOUBLE_EQ(r.chi_start, 12.0);
   EXPECT_DOUBLE_EQ(r.phi_start, 34.0);
   EXPECT_EQ(r.scan_mode, 1);
@@ -342,13 +342,13 @@ TEST_F(D5000Test, V2SampleLettersAndCradleAngles) {
   EXPECT_EQ(FieldText(r.divergence_slit_code), "var");
   EXPECT_EQ(FieldText(r.antiscatter_slit_code), "fix");
   EXPECT_FLOAT_EQ(r.delay_time, -1.0f);
-  EXPECT_FLOAT_EQ(doc->file_header.goniometer_radius, 0.0f);
+  EXPECT_FLOAT_EQ(doc->file_header().goniometer_radius, 0.0f);
 
   s.stage = "  ";
   s.divergence = 'X';
   doc = Open(V::Two, s);
-  EXPECT_DOUBLE_EQ(doc->range_header.chi_start, kUnknownValue);
-  EXPECT_EQ(FieldText(doc->range_header.divergence_slit_code), "Unkn");
+  EXPECT_DOUBLE_EQ(doc->range_header().chi_start, kUnknownValue);
+  EXPECT_EQ(FieldText(doc->range_header().divergence_slit_code), "Unkn");
 }
 
 TEST_F(D5000Test, TextsLoseTrailingSpacesAndNuls) {
@@ -357,15 +357,15 @@ TEST_F(D5000Test, TextsLoseTrailingSpacesAndNuls) {
     s.user = "ABCDEFGHIJKL";
     s.sample = std::string(50, 'S') + "          ";
     auto doc = Open(version, s);
-    EXPECT_EQ(FieldText(doc->file_header.user), "ABCDEFGHIJKL");
-    EXPECT_EQ(FieldText(doc->file_header.sample_name), std::string(50, 'S'));
+    EXPECT_EQ(FieldText(doc->file_header().user), "ABCDEFGHIJKL");
+    EXPECT_EQ(FieldText(doc->file_header().sample_name), std::string(50, 'S'));
 
     s.user = std::string("AB\0\0  \0     ", 12);
     s.sample = std::string(60, 'N');
     doc = Open(version, s);
-    EXPECT_EQ(FieldText(doc->file_header.user), "AB");
-    EXPECT_EQ(FieldText(doc->file_header.sample_name), std::string(60, 'N'));
-    EXPECT_EQ(FieldText(doc->file_header.comment).substr(0, 9), "Converted");
+    EXPECT_EQ(FieldText(doc->file_header().user), "AB");
+    EXPECT_EQ(FieldText(doc->file_header().sample_name), std::string(60, 'N'));
+    EXPECT_EQ(FieldText(doc->file_header().comment).substr(0, 9), "Converted");
   }
 }
 
@@ -399,14 +399,14 @@ TEST_F(D5000Test, RangeGroupsChooseParameterSetAndData) {
     for (const Case& c : cases) {
       auto doc = Open(version, GroupedSpec(), c.range);
       ASSERT_EQ(doc->last_open().level, Level::Ok) << doc->last_open().message;
-      EXPECT_EQ(doc->file_header.range_count, 6);
-      EXPECT_NE(FieldText(doc->file_header.comment).find("Converted by talvor"), std::string::npos);
-      const RawRangeHeader& r = doc->range_header;
+      EXPECT_EQ(doc->file_header().range_count, 6);
+      EXPECT_NE(FieldText(doc->file_header().comment).find("Converted by talvor"), std::string::npos);
+      const RawRangeHeader& r = doc->edit_range_header();
       EXPECT_DOUBLE_EQ(r.two_theta_start, c.start) << c.range;
       EXPECT_EQ(r.step_time, c.time) << c.range;
-      ASSERT_EQ(doc->point_count, c.points) << c.range;
-      EXPECT_EQ(doc->intensities.front(), 1000.0f * c.range) << c.range;
-      EXPECT_EQ(doc->intensities.back(), 1000.0f * c.range + c.points - 1) << c.range;
+      ASSERT_EQ(doc->point_count(), c.points) << c.range;
+      EXPECT_EQ(doc->values().front(), 1000.0f * c.range) << c.range;
+      EXPECT_EQ(doc->values().back(), 1000.0f * c.range + c.points - 1) << c.range;
     }
   }
 }
@@ -424,7 +424,7 @@ TEST_F(D5000Test, RangesPerGroupBelowOneFails) {
       D5000Spec s;
       s.per_group = per_group;
       auto doc = Open(version, s);
-      EXPECT_EQ(doc->source_format, version == V::Two ? SourceFormat::D5000V2 : SourceFormat::D5000V1);
+      EXPECT_EQ(doc->source_format(), version == V::Two ? SourceFormat::D5000V2 : SourceFormat::D5000V1);
       EXPECT_EQ(doc->last_open().level, Level::Failure);
       EXPECT_NE(doc->last_open().message.find("ranges per group"), std::string::npos) << doc->last_open().message;
     }
@@ -454,7 +454,7 @@ TEST_F(D5000Test, DataStepOnItsOwnAdvancesTheRangeIndex) {
   EXPECT_EQ(FieldText(h.measure_date), "01/15/98");  // the file header of the first call stays
 }
 
-TEST_F(D5000Test, ShortDataReadsAsZerosWithWarning) {
+TEST_F(D5000Test, ShortDataKeepsThePointsReadWithWarning) {
   for (V version : {V::One, V::Two}) {
     D5000Spec s;
     s.sets = {{10.0f, 10.98f, 0.02f, 1.0f, 0.5f}};  // 50 points
@@ -470,9 +470,8 @@ TEST_F(D5000Test, ShortDataReadsAsZerosWithWarning) {
     ASSERT_EQ(doc->last_open().level, Level::Warning) << doc->last_open().message;
     EXPECT_NE(doc->last_open().message.find("file ends after 3 of 50 points"), std::string::npos)
         << doc->last_open().message;
-    ASSERT_EQ(doc->point_count, 50);
-    EXPECT_EQ(doc->intensities[2], 7.0f);
-    for (int v = 3; v < 50; ++v) EXPECT_EQ(doc->intensities[v], 0.0f) << v;
+    EXPECT_EQ(doc->values(), (std::vector<float>{5, 6, 7}));
+    EXPECT_EQ(doc->measurement().ranges.front().declared_points, 50);
   }
 }
 
@@ -483,8 +482,8 @@ TEST_F(D5000Test, NegativeIntensityEndsTheData) {
   ASSERT_EQ(doc->last_open().level, Level::Warning);
   EXPECT_NE(doc->last_open().message.find("point 3 holds a negative intensity"), std::string::npos)
       << doc->last_open().message;
-  EXPECT_EQ(doc->intensities[1], 2.0f);
-  for (int v = 2; v < 11; ++v) EXPECT_EQ(doc->intensities[v], 0.0f);
+  EXPECT_EQ(doc->values()[1], 2.0f);
+  for (int v = 2; v < 11; ++v) EXPECT_EQ(doc->values()[v], 0.0f);
 }
 
 TEST_F(D5000Test, DamagedFilesFailWithAMessage) {
@@ -506,21 +505,21 @@ TEST_F(D5000Test, DamagedFilesFailWithAMessage) {
     Bytes b = BuildV2(D5000Spec());
     c.damage(b);
     auto doc = Open(b);
-    EXPECT_EQ(doc->source_format, SourceFormat::D5000V2) << c.what;
+    EXPECT_EQ(doc->source_format(), SourceFormat::D5000V2) << c.what;
     EXPECT_EQ(doc->last_open().level, Level::Failure) << c.what;
     EXPECT_NE(doc->last_open().message.find(c.message), std::string::npos) << c.what << ": "
                                                                             << doc->last_open().message;
   }
 }
 
-TEST_F(D5000Test, ClaimsWithinTheZeroFillAllowanceReadAsZeros) {
+TEST_F(D5000Test, ClaimsBeyondTheDataKeepOnlyThePointsRead) {
   D5000Spec s;
   s.sets = {{0.0f, 599.99f, 0.01f, 1.0f, 0.5f}};  // 60,000 points in a file of about 1 KB
   auto doc = Open(V::One, s);
   ASSERT_EQ(doc->last_open().level, Level::Warning) << doc->last_open().message;
-  EXPECT_EQ(doc->point_count, 60000);
-  EXPECT_EQ(doc->intensities[0], 1.0f);
-  EXPECT_EQ(doc->intensities[59999], 0.0f);
+  EXPECT_EQ(doc->point_count(), 11);
+  EXPECT_EQ(doc->values()[0], 1.0f);
+  EXPECT_EQ(doc->measurement().ranges.front().declared_points, 60000);
 }
 
 TEST_F(D5000Test, TruncatedHeaderFails) {
@@ -529,7 +528,7 @@ TEST_F(D5000Test, TruncatedHeaderFails) {
     Bytes cut;
     cut.Append(full.str().substr(0, size));
     auto doc = Open(cut);
-    EXPECT_EQ(doc->source_format, SourceFormat::D5000V2) << size;
+    EXPECT_EQ(doc->source_format(), SourceFormat::D5000V2) << size;
     EXPECT_EQ(doc->last_open().level, Level::Failure) << size;
     EXPECT_FALSE(doc->last_open().message.empty());
   }

@@ -17,14 +17,14 @@ constexpr int kDbwsExport = 6;
 
 CTalvorDoc AngleDoc(double start, double step, std::vector<float> values) {
   CTalvorDoc doc;
-  doc.range_header.scan_type = 2;
-  doc.range_header.two_theta_start = start;
-  doc.range_header.step_size = step;
-  doc.range_header.step_time = 1.5f;
-  doc.range_header.step_count = static_cast<int32_t>(values.size());
-  SetFieldText(doc.file_header.sample_name, "Quartz");
-  SetFieldText(doc.file_header.measure_date, "07/04/98");
-  SetFieldText(doc.file_header.measure_time, "12:34:56");
+  doc.edit_range_header().scan_type = 2;
+  doc.edit_range_header().two_theta_start = start;
+  doc.edit_range_header().step_size = step;
+  doc.edit_range_header().step_time = 1.5f;
+  doc.edit_range_header().step_count = static_cast<int32_t>(values.size());
+  SetFieldText(doc.edit_file_header().sample_name, "Quartz");
+  SetFieldText(doc.edit_file_header().measure_date, "07/04/98");
+  SetFieldText(doc.edit_file_header().measure_time, "12:34:56");
   doc.SetData(std::move(values));
   return doc;
 }
@@ -129,8 +129,8 @@ TEST(DbwExport, TenPiecesToALine) {
 
 TEST(DbwExport, ThetaScanTakesThetaStart) {
   CTalvorDoc doc = AngleDoc(99.0, 0.5, Counting(3));
-  doc.range_header.scan_type = 3;
-  doc.range_header.theta_start = 5.0;
+  doc.edit_range_header().scan_type = 3;
+  doc.edit_range_header().theta_start = 5.0;
   EXPECT_EQ(Lines(ExportText(doc, kDbwExport).text).at(2), "    5.0000    6.0000    0.5000    1.5000");
   EXPECT_EQ(Lines(ExportText(doc, kDbwsExport).text).at(0).substr(0, 23), "  5.000   0.500   6.000");
 }
@@ -160,7 +160,7 @@ TEST(DbwsExport, FourDecimalStepWarnsAndWritesPlainAngles) {
 
 TEST(DbwsExport, TitleCutToForty) {
   CTalvorDoc doc = AngleDoc(5.0, 0.02, Counting(1));
-  SetFieldText(doc.file_header.sample_name, std::string(41, 'a') + "bcdefghij");
+  SetFieldText(doc.edit_file_header().sample_name, std::string(41, 'a') + "bcdefghij");
   std::string header = Lines(ExportText(doc, kDbwsExport).text).at(0);
   EXPECT_EQ(header, "  5.000   0.020   5.000 " + std::string(40, 'a') + "   5.000");
 }

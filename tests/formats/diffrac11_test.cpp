@@ -62,9 +62,9 @@ TEST_P(Diffrac11StrideTest, ReadsHeaderRangeAndData) {
   D11File f;
   f.range_list[0].values = Ramp(200, 100.0f);
   ASSERT_TRUE(Open(f.Bytes(GetParam()))) << doc_->last_open().message;
-  const RawFileHeader& h = doc_->file_header;
-  const RawRangeHeader& r = doc_->range_header;
-  EXPECT_EQ(doc_->source_format, SourceFormat::Diffrac11);
+  const RawFileHeader& h = doc_->edit_file_header();
+  const RawRangeHeader& r = doc_->edit_range_header();
+  EXPECT_EQ(doc_->source_format(), SourceFormat::Diffrac11);
   EXPECT_EQ(doc_->last_open().level, Level::Ok) << doc_->last_open().message;
   EXPECT_EQ(FieldText(h.sample_name), "QUARTZ");
   EXPECT_EQ(FieldText(h.measure_date), "03/12/87");
@@ -87,18 +87,18 @@ TEST_P(Diffrac11StrideTest, ReadsHeaderRangeAndData) {
   EXPECT_FLOAT_EQ(r.step_time, 2.0f);
   ASSERT_EQ(r.step_count, 200);
   EXPECT_DOUBLE_EQ(r.selected_wavelength, 1.54056);
-  ASSERT_EQ(doc_->point_count, 200);
-  EXPECT_EQ(doc_->intensities.front(), 100.0f);
-  EXPECT_EQ(doc_->intensities.back(), 299.0f);
+  ASSERT_EQ(doc_->point_count(), 200);
+  EXPECT_EQ(doc_->values().front(), 100.0f);
+  EXPECT_EQ(doc_->values().back(), 299.0f);
 }
 
 TEST_P(Diffrac11StrideTest, Diffrac5ReadsHeaderAndData) {
   D5File f;
   f.values = Ramp(501, 300.0f);
   ASSERT_TRUE(Open(f.Bytes(GetParam()))) << doc_->last_open().message;
-  const RawFileHeader& h = doc_->file_header;
-  const RawRangeHeader& r = doc_->range_header;
-  EXPECT_EQ(doc_->source_format, SourceFormat::Diffrac5);
+  const RawFileHeader& h = doc_->edit_file_header();
+  const RawRangeHeader& r = doc_->edit_range_header();
+  EXPECT_EQ(doc_->source_format(), SourceFormat::Diffrac5);
   EXPECT_EQ(doc_->last_open().level, Level::Ok) << doc_->last_open().message;
   EXPECT_EQ(FieldText(h.sample_name), "SILICON POWDER  ");
   EXPECT_EQ(FieldText(h.measure_date), "06/05/91");
@@ -110,9 +110,9 @@ TEST_P(Diffrac11StrideTest, Diffrac5ReadsHeaderAndData) {
   EXPECT_EQ(h.alpha1_wavelength, 0.0);
   EXPECT_EQ(h.alpha2_wavelength, 0.0);
   EXPECT_EQ(r.selected_wavelength, 0.0);
-  ASSERT_EQ(doc_->point_count, 501);
-  EXPECT_EQ(doc_->intensities.front(), 300.0f);
-  EXPECT_EQ(doc_->intensities.back(), 800.0f);
+  ASSERT_EQ(doc_->point_count(), 501);
+  EXPECT_EQ(doc_->values().front(), 300.0f);
+  EXPECT_EQ(doc_->values().back(), 800.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stride, Diffrac11StrideTest, ::testing::Values(4, 6));
@@ -153,13 +153,13 @@ TEST_F(Diffrac11Test, AnodeTableBySymbol) {
     f.alpha1 = 0.5594f;
     f.difference = 0.0043f;
     ASSERT_TRUE(Open(f.Bytes())) << doc_->last_open().message;
-    const RawFileHeader& h = doc_->file_header;
+    const RawFileHeader& h = doc_->edit_file_header();
     EXPECT_EQ(FieldText(h.anode_material), c.symbol);
     EXPECT_NEAR(h.alpha_average, c.alpha_average, 1e-6);
     EXPECT_NEAR(h.alpha1_wavelength, c.alpha1, 1e-6);
     EXPECT_NEAR(h.alpha2_wavelength, c.alpha2, 1e-6);
     EXPECT_NEAR(h.beta_wavelength, c.beta, 1e-6);
-    EXPECT_DOUBLE_EQ(doc_->range_header.selected_wavelength, h.alpha1_wavelength);
+    EXPECT_DOUBLE_EQ(doc_->range_header().selected_wavelength, h.alpha1_wavelength);
   }
   EXPECT_EQ(Diffrac11AnodeTable().size(), 5u);
   EXPECT_EQ(FindDiffrac11Anode("C"), nullptr);
@@ -182,10 +182,10 @@ TEST_F(Diffrac11Test, DetectorAndScanCodes) {
     f.mode_code = c.mode_code;
     f.scan_code = c.scan_code;
     ASSERT_TRUE(Open(f.Bytes())) << doc_->last_open().message;
-    EXPECT_EQ(doc_->range_header.detector, c.detector);
-    EXPECT_EQ(doc_->file_header.primary_monochromator, c.monochromator);
-    EXPECT_EQ(doc_->range_header.scan_mode, c.scan_mode);
-    EXPECT_EQ(doc_->range_header.scan_type, c.scan_type);
+    EXPECT_EQ(doc_->range_header().detector, c.detector);
+    EXPECT_EQ(doc_->file_header().primary_monochromator, c.monochromator);
+    EXPECT_EQ(doc_->range_header().scan_mode, c.scan_mode);
+    EXPECT_EQ(doc_->range_header().scan_type, c.scan_type);
   }
 }
 
@@ -198,12 +198,14 @@ TEST_F(Diffrac11Test, HeaderValues) {
   f.sample = "AB  ";
   f.range_list[0].step = 0.02f;  // (20 - 10) / 0.02 + 0.5
   ASSERT_TRUE(Open(f.Bytes())) << doc_->last_open().message;
-  EXPECT_EQ(doc_->range_header.step_count, 500);
-  EXPECT_EQ(doc_->file_header.divergence_slit_fixed, 9999.0f);
-  EXPECT_EQ(doc_->range_header.generator_voltage, 45);
-  EXPECT_EQ(doc_->range_header.generator_current, 0);
-  EXPECT_EQ(FieldText(doc_->file_header.measure_date), "00/07/99");
-  EXPECT_EQ(FieldText(doc_->file_header.sample_name), "AB");
+  // The header claims 500 points; the file holds one 401-word block.
+  EXPECT_EQ(doc_->measurement().ranges.front().declared_points, 500);
+  EXPECT_EQ(doc_->range_header().step_count, 401);
+  EXPECT_EQ(doc_->file_header().divergence_slit_fixed, 9999.0f);
+  EXPECT_EQ(doc_->range_header().generator_voltage, 45);
+  EXPECT_EQ(doc_->range_header().generator_current, 0);
+  EXPECT_EQ(FieldText(doc_->file_header().measure_date), "00/07/99");
+  EXPECT_EQ(FieldText(doc_->file_header().sample_name), "AB");
 }
 
 TEST_F(Diffrac11Test, ImplausibleHeadersAreNotDiffrac11) {
@@ -264,15 +266,15 @@ TEST_F(Diffrac11Test, Diffrac5DateAndWavelengths) {
   f.marker = "wave";
   f.values = Ramp(501, 1000.0f);
   ASSERT_TRUE(Open(f.Bytes())) << doc_->last_open().message;
-  EXPECT_EQ(doc_->source_format, SourceFormat::Diffrac5);
-  EXPECT_EQ(FieldText(doc_->file_header.measure_date), "00/05/91");
-  EXPECT_FLOAT_EQ(static_cast<float>(doc_->file_header.alpha1_wavelength), 1.5406f);
-  EXPECT_FLOAT_EQ(static_cast<float>(doc_->file_header.alpha2_wavelength), 1.54439f);
-  EXPECT_FLOAT_EQ(static_cast<float>(doc_->range_header.selected_wavelength), 1.5406f);
+  EXPECT_EQ(doc_->source_format(), SourceFormat::Diffrac5);
+  EXPECT_EQ(FieldText(doc_->file_header().measure_date), "00/05/91");
+  EXPECT_FLOAT_EQ(static_cast<float>(doc_->file_header().alpha1_wavelength), 1.5406f);
+  EXPECT_FLOAT_EQ(static_cast<float>(doc_->file_header().alpha2_wavelength), 1.54439f);
+  EXPECT_FLOAT_EQ(static_cast<float>(doc_->range_header().selected_wavelength), 1.5406f);
   // The data is read from word 12, not after the wavelengths.
-  ASSERT_EQ(doc_->point_count, 501);
-  EXPECT_EQ(doc_->intensities.front(), 1000.0f);
-  EXPECT_EQ(doc_->intensities.back(), 1500.0f);
+  ASSERT_EQ(doc_->point_count(), 501);
+  EXPECT_EQ(doc_->values().front(), 1000.0f);
+  EXPECT_EQ(doc_->values().back(), 1500.0f);
 }
 
 TEST_F(Diffrac11Test, LaterRangeOfMultiRangeFile) {
@@ -281,12 +283,12 @@ TEST_F(Diffrac11Test, LaterRangeOfMultiRangeFile) {
   f.range_list = {D11Range{10.0f, 20.0f, 0.5f, 1.0f, Ramp(20, 100.0f)},
                   D11Range{30.0f, 40.0f, 0.25f, 3.0f, Ramp(40, 700.0f)}};
   ASSERT_TRUE(Open(f.Bytes(6), 1)) << doc_->last_open().message;
-  EXPECT_EQ(doc_->range_header.step_count, 20);
-  EXPECT_EQ(doc_->intensities.back(), 119.0f);
+  EXPECT_EQ(doc_->range_header().step_count, 20);
+  EXPECT_EQ(doc_->values().back(), 119.0f);
 
   ASSERT_TRUE(Open(f.Bytes(6), 2)) << doc_->last_open().message;
-  const RawRangeHeader& r = doc_->range_header;
-  EXPECT_EQ(doc_->file_header.range_count, 2);
+  const RawRangeHeader& r = doc_->edit_range_header();
+  EXPECT_EQ(doc_->file_header().range_count, 2);
   EXPECT_DOUBLE_EQ(r.two_theta_start, 30.0);
   EXPECT_EQ(r.step_count, 40);
   EXPECT_FLOAT_EQ(r.step_time, 3.0f);
@@ -294,8 +296,8 @@ TEST_F(Diffrac11Test, LaterRangeOfMultiRangeFile) {
   EXPECT_EQ(r.generator_voltage, 40);
   EXPECT_EQ(r.detector, 1);
   EXPECT_EQ(r.scan_type, 2);
-  EXPECT_EQ(doc_->intensities.front(), 700.0f);
-  EXPECT_EQ(doc_->intensities.back(), 739.0f);
+  EXPECT_EQ(doc_->values().front(), 700.0f);
+  EXPECT_EQ(doc_->values().back(), 739.0f);
 
   EXPECT_FALSE(Open(f.Bytes(), 3));
   EXPECT_TRUE(doc_->last_open().usage_error);
@@ -306,8 +308,8 @@ TEST_F(Diffrac11Test, RangeCountOf65535InOneRangeFile) {
   f.ranges = 65535;
   f.range_list[0].values = Ramp(200, 1.0f);
   ASSERT_TRUE(Open(f.Bytes())) << doc_->last_open().message;
-  EXPECT_EQ(doc_->file_header.range_count, 65535);
-  EXPECT_EQ(doc_->point_count, 200);
+  EXPECT_EQ(doc_->file_header().range_count, 65535);
+  EXPECT_EQ(doc_->point_count(), 200);
 
   // A range the file does not hold ends at the end of the file.
   EXPECT_FALSE(Open(f.Bytes(), 65535));
@@ -323,8 +325,8 @@ TEST_F(Diffrac11Test, ShortDataReadsAsZerosWithWarning) {
   EXPECT_EQ(doc_->last_open().level, Level::Warning);
   EXPECT_NE(doc_->last_open().message.find("file ends after 100 of 200 points"), std::string::npos)
       << doc_->last_open().message;
-  EXPECT_EQ(doc_->intensities[99], 109.0f);
-  EXPECT_EQ(doc_->intensities[100], 0.0f);
+  EXPECT_EQ(doc_->values()[99], 109.0f);
+  EXPECT_EQ(doc_->values()[100], 0.0f);
 }
 
 TEST_F(Diffrac11Test, NegativeIntensityStopsTheData) {
@@ -334,9 +336,9 @@ TEST_F(Diffrac11Test, NegativeIntensityStopsTheData) {
   ASSERT_TRUE(Open(f.Bytes())) << doc_->last_open().message;
   EXPECT_EQ(doc_->last_open().level, Level::Warning);
   EXPECT_NE(doc_->last_open().message.find("intensity 4 is negative"), std::string::npos);
-  EXPECT_EQ(doc_->intensities[2], 12.0f);
-  EXPECT_EQ(doc_->intensities[3], 0.0f);
-  EXPECT_EQ(doc_->intensities[4], 0.0f);
+  EXPECT_EQ(doc_->values()[2], 12.0f);
+  EXPECT_EQ(doc_->values()[3], 0.0f);
+  EXPECT_EQ(doc_->values()[4], 0.0f);
 }
 
 TEST_F(Diffrac11Test, Diffrac5FileIsNotDiffrac11) {

@@ -39,17 +39,17 @@ TEST(DiffracPlus, RoundTripKeepsHeadersAndData) {
   test::WriteDiffracPlus(dir.File("a.raw"), values);
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(dir.File("a.raw")));
-  EXPECT_EQ(doc.source_format, SourceFormat::DiffracPlus);
+  EXPECT_EQ(doc.source_format(), SourceFormat::DiffracPlus);
   EXPECT_EQ(doc.last_open().level, Level::Ok);
-  EXPECT_EQ(doc.point_count, 5);
-  EXPECT_EQ(doc.listing_lines, 95);
+  EXPECT_EQ(doc.point_count(), 5);
+  EXPECT_EQ(doc.listing_lines(), 95);
   EXPECT_EQ(std::vector<float>(doc.data(), doc.data() + 5), values);
-  EXPECT_EQ(FieldText(doc.file_header.sample_name), "Quartz");
-  EXPECT_EQ(FieldText(doc.file_header.comment), "Converted by talvor from DIFFRAC-PLUS.");
-  EXPECT_EQ(doc.range_header.two_theta_start, 10.0);
-  EXPECT_EQ(doc.range_header.step_size, 0.02);
+  EXPECT_EQ(FieldText(doc.file_header().sample_name), "Quartz");
+  EXPECT_EQ(FieldText(doc.file_header().comment), "Converted by talvor from DIFFRAC-PLUS.");
+  EXPECT_EQ(doc.range_header().two_theta_start, 10.0);
+  EXPECT_EQ(doc.range_header().step_size, 0.02);
   // The writer filled the selected wavelength from K-alpha1.
-  EXPECT_EQ(doc.range_header.selected_wavelength, 1.5406);
+  EXPECT_EQ(doc.range_header().selected_wavelength, 1.5406);
 }
 
 TEST(DiffracPlus, SecondWriteAddsSecondNote) {
@@ -60,7 +60,7 @@ TEST(DiffracPlus, SecondWriteAddsSecondNote) {
   ASSERT_TRUE(doc.ExportTo(3, dir.File("b.raw")).ok());
   CTalvorDoc again;
   ASSERT_TRUE(again.OnOpenDocument(dir.File("b.raw")));
-  EXPECT_EQ(FieldText(again.file_header.comment),
+  EXPECT_EQ(FieldText(again.file_header().comment),
             "Converted by talvor from DIFFRAC-PLUS. Converted by talvor from DIFFRAC-PLUS.");
 }
 
@@ -82,17 +82,17 @@ TEST(DiffracPlus, OldVersionIsAdjusted) {
   test::WriteFile(dir.File("old.raw"), MakeRaw(b.h, b.r, {}));
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(dir.File("old.raw")));
-  const RawFileHeader& h = doc.file_header;
+  const RawFileHeader& h = doc.edit_file_header();
   EXPECT_EQ(FieldText(h.user), "Jo");
   EXPECT_NEAR(h.alpha1_wavelength, 1.54056, 1e-12);
   EXPECT_EQ(h.alpha_ratio, 0.5);
   EXPECT_EQ(0, std::memcmp(h.wave_unit, "A\0", 2));
   EXPECT_EQ(h.total_run_time, -1.0f);
   EXPECT_EQ(0, std::memcmp(h.anode_material, "Cu\0", 3));
-  EXPECT_EQ(doc.range_header.step_time, 1.0f);
-  EXPECT_EQ(doc.range_header.delay_time, -1.0f);
-  EXPECT_EQ(doc.range_header.tc_delay, -1.0f);
-  EXPECT_EQ(doc.range_header.range_start_time, -1.0f);
+  EXPECT_EQ(doc.range_header().step_time, 1.0f);
+  EXPECT_EQ(doc.range_header().delay_time, -1.0f);
+  EXPECT_EQ(doc.range_header().tc_delay, -1.0f);
+  EXPECT_EQ(doc.range_header().range_start_time, -1.0f);
 }
 
 TEST(DiffracPlus, OldVersionInAngstromKeepsValues) {
@@ -104,8 +104,8 @@ TEST(DiffracPlus, OldVersionInAngstromKeepsValues) {
   test::WriteFile(dir.File("old.raw"), MakeRaw(b.h, b.r, {}));
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(dir.File("old.raw")));
-  EXPECT_EQ(doc.file_header.alpha1_wavelength, 1.5406);
-  EXPECT_EQ(doc.file_header.total_run_time, 9999.0f);
+  EXPECT_EQ(doc.file_header().alpha1_wavelength, 1.5406);
+  EXPECT_EQ(doc.file_header().total_run_time, 9999.0f);
 }
 
 TEST(DiffracPlus, SignatureDecidesDetection) {
@@ -120,7 +120,7 @@ TEST(DiffracPlus, SignatureDecidesDetection) {
     test::WriteFile(dir.File("f.raw"), MakeRaw(b.h, b.r, {}));
     CTalvorDoc doc;
     bool opened = doc.OnOpenDocument(dir.File("f.raw"));
-    EXPECT_EQ(opened && doc.source_format == SourceFormat::DiffracPlus, c.accepted) << c.signature;
+    EXPECT_EQ(opened && doc.source_format() == SourceFormat::DiffracPlus, c.accepted) << c.signature;
   }
 }
 
@@ -135,7 +135,7 @@ TEST(DiffracPlus, SupplementaryBytesAreSkipped) {
   EXPECT_EQ(std::vector<float>(doc.data(), doc.data() + 3), (std::vector<float>{7, 8, 9}));
   // The record keeps the source's value; the written file announces none,
   // since supplementary headers are never written.
-  EXPECT_EQ(doc.range_header.supplement_length, 40);
+  EXPECT_EQ(doc.range_header().supplement_length, 40);
   ASSERT_TRUE(doc.ExportTo(3, dir.File("out.raw")).ok());
   std::string out = test::ReadFile(dir.File("out.raw"));
   ASSERT_EQ(out.size(), 712u + 304u + 12u);
@@ -153,20 +153,24 @@ TEST(DiffracPlus, ZeroRangesGiveDefaultRangeAndNoData) {
   test::WriteFile(dir.File("z.raw"), MakeRaw(b.h, b.r, {1, 2, 3}));
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(dir.File("z.raw")));
-  EXPECT_EQ(doc.range_header.step_count, 0);
-  EXPECT_EQ(doc.point_count, 0);
+  EXPECT_EQ(doc.range_header().step_count, 0);
+  EXPECT_EQ(doc.point_count(), 0);
   EXPECT_FALSE(doc.HasData());
 }
 
 TEST(DiffracPlus, WriterFillsSelectedWavelengthAndHeaderLength) {
   CTalvorDoc doc;
-  doc.file_header.alpha1_wavelength = 1.54056;
-  doc.range_header.selected_wavelength = 0.0;
-  doc.range_header.header_length = 100;
+  doc.edit_file_header().alpha1_wavelength = 1.54056;
+  doc.edit_range_header().selected_wavelength = 0.0;
+  doc.edit_range_header().header_length = 100;
   TempDir dir;
   ASSERT_TRUE(doc.ExportTo(3, dir.File("w.raw")).ok());
-  EXPECT_EQ(doc.range_header.selected_wavelength, 1.54056);
-  EXPECT_EQ(doc.range_header.header_length, 304);
+  // The file gets them; the record exported stays as it was.
+  EXPECT_EQ(doc.range_header().selected_wavelength, 0.0);
+  EXPECT_EQ(doc.range_header().header_length, 100);
+  int32_t length = 0;
+  std::memcpy(&length, test::ReadFile(dir.File("w.raw")).data() + 712, 4);
+  EXPECT_EQ(length, 304);
   std::string out = test::ReadFile(dir.File("w.raw"));
   double selected = 0;
   std::memcpy(&selected, out.data() + 712 + 240, 8);
@@ -197,10 +201,10 @@ TEST(DiffracPlus, RangeOptionPicksLaterRange) {
   for (int k = 1; k <= 3; ++k) {
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("m.raw"), nullptr, k)) << doc.last_open().message;
-    EXPECT_EQ(doc.range_header.two_theta_start, 10.0 * k);
-    ASSERT_EQ(doc.point_count, k + 1);
+    EXPECT_EQ(doc.range_header().two_theta_start, 10.0 * k);
+    ASSERT_EQ(doc.point_count(), k + 1);
     EXPECT_EQ(doc.data()[k], static_cast<float>(100 * k + k));
-    EXPECT_EQ(doc.file_header.range_count, 3);
+    EXPECT_EQ(doc.file_header().range_count, 3);
   }
   CTalvorDoc doc;
   EXPECT_FALSE(doc.OnOpenDocument(dir.File("m.raw"), nullptr, 4));
@@ -226,11 +230,11 @@ TEST_P(DiffracPlusReal, DecodesStartStepCountAndData) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format, SourceFormat::DiffracPlus);
-  EXPECT_EQ(doc.file_header.range_count, c.ranges);
-  EXPECT_EQ(doc.point_count, c.points);
-  EXPECT_NEAR(doc.range_header.two_theta_start, c.start, 1e-4);
-  EXPECT_NEAR(doc.range_header.step_size, c.step, 1e-6);
+  EXPECT_EQ(doc.source_format(), SourceFormat::DiffracPlus);
+  EXPECT_EQ(doc.file_header().range_count, c.ranges);
+  EXPECT_EQ(doc.point_count(), c.points);
+  EXPECT_NEAR(doc.range_header().two_theta_start, c.start, 1e-4);
+  EXPECT_NEAR(doc.range_header().step_size, c.step, 1e-6);
   ASSERT_TRUE(doc.HasData());
   EXPECT_FLOAT_EQ(doc.data()[0], c.first);
 }

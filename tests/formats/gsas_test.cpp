@@ -17,11 +17,11 @@ constexpr int kGsasExport = 7;
 
 CTalvorDoc GsasDoc(double start, double step, int32_t count, std::vector<float> values = {}) {
   CTalvorDoc doc;
-  doc.range_header.scan_type = 2;
-  doc.range_header.two_theta_start = start;
-  doc.range_header.step_size = step;
-  doc.range_header.step_count = count;
-  SetFieldText(doc.file_header.sample_name, "Quartz");
+  doc.edit_range_header().scan_type = 2;
+  doc.edit_range_header().two_theta_start = start;
+  doc.edit_range_header().step_size = step;
+  doc.edit_range_header().step_count = count;
+  SetFieldText(doc.edit_file_header().sample_name, "Quartz");
   if (!values.empty()) doc.SetData(std::move(values));
   return doc;
 }
@@ -58,7 +58,7 @@ TEST(GsasHeader, TitleAndBankLines) {
   };
   for (const auto& c : cases) {
     CTalvorDoc doc = GsasDoc(c.start, c.step, c.count);
-    std::string text = GsasHeaderText(doc.file_header, doc.range_header);
+    std::string text = GsasHeaderText(doc.file_header(), doc.range_header());
     EXPECT_EQ(text, c.text) << c.step;
     EXPECT_EQ(text.find("\r\n"), 81u);
   }
@@ -67,8 +67,8 @@ TEST(GsasHeader, TitleAndBankLines) {
 TEST(GsasHeader, TitleIsFortyCharacters) {
   for (std::size_t length : {0u, 1u, 39u, 40u, 41u, 60u}) {
     CTalvorDoc doc = GsasDoc(10.0, 0.02, 3);
-    SetFieldText(doc.file_header.sample_name, std::string(length, 'S'));
-    std::string line = GsasHeaderText(doc.file_header, doc.range_header);
+    SetFieldText(doc.edit_file_header().sample_name, std::string(length, 'S'));
+    std::string line = GsasHeaderText(doc.file_header(), doc.range_header());
     line = line.substr(0, line.find("\r\n"));
     EXPECT_EQ(line.substr(24, 40), std::string(std::min<std::size_t>(length, 40), 'S') +
                                        Spaces(40 - std::min<std::size_t>(length, 40)));
@@ -84,11 +84,11 @@ TEST(GsasHeader, StartFollowsTheScanType) {
   } cases[] = {{2, "  1.000"}, {11, "  1.000"}, {3, "  3.000"}, {4, "  4.000"}, {5, "  5.000"}};
   for (const auto& c : cases) {
     CTalvorDoc doc = GsasDoc(1.0, 0.5, 3);
-    doc.range_header.theta_start = 3.0;
-    doc.range_header.chi_start = 4.0;
-    doc.range_header.phi_start = 5.0;
-    doc.range_header.scan_type = c.scan_type;
-    EXPECT_EQ(GsasHeaderText(doc.file_header, doc.range_header).substr(0, 7), c.start) << c.scan_type;
+    doc.edit_range_header().theta_start = 3.0;
+    doc.edit_range_header().chi_start = 4.0;
+    doc.edit_range_header().phi_start = 5.0;
+    doc.edit_range_header().scan_type = c.scan_type;
+    EXPECT_EQ(GsasHeaderText(doc.file_header(), doc.range_header()).substr(0, 7), c.start) << c.scan_type;
   }
 }
 
@@ -152,7 +152,7 @@ TEST(GsasExport, UnusableStepIsRefused) {
 TEST(GsasExport, NoValuesWritesTheHeaderOnly) {
   CTalvorDoc doc = GsasDoc(10.0, 0.02, 0);
   std::string text = ExportGsasText(doc);
-  EXPECT_EQ(text, GsasHeaderText(doc.file_header, doc.range_header));
+  EXPECT_EQ(text, GsasHeaderText(doc.file_header(), doc.range_header()));
 }
 
 }  // namespace

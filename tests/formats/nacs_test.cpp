@@ -61,7 +61,7 @@ NacsSpec CompressedSpec() {
 TEST_F(NacsTest, FileWithCompressedCountsOpens) {
   auto doc = Open(CompressedSpec());
   ASSERT_EQ(doc->last_open().level, Level::Ok) << doc->last_open().message;
-  EXPECT_EQ(doc->source_format, SourceFormat::Nacs);
+  EXPECT_EQ(doc->source_format(), SourceFormat::Nacs);
   int err = 0;
   std::unique_ptr<SourceFile> file = SourceFile::Open(last_path_, err);
   for (const FormatCodec* c : CodecTable()) {
@@ -72,8 +72,8 @@ TEST_F(NacsTest, FileWithCompressedCountsOpens) {
     EXPECT_EQ(c->probe(*file, ctx), kNotThisFormat) << c->description << " claims the file";
   }
 
-  const RawFileHeader& h = doc->file_header;
-  const RawRangeHeader& r = doc->range_header;
+  const RawFileHeader& h = doc->edit_file_header();
+  const RawRangeHeader& r = doc->edit_range_header();
   EXPECT_EQ(FieldText(h.sample_name), "NACS TEST SAMPLE");
   EXPECT_EQ(FieldText(h.comment), "Converted by talvor from NACS.");
   EXPECT_EQ(h.measurement_status, 1);
@@ -99,8 +99,8 @@ TEST_F(NacsTest, FileWithCompressedCountsOpens) {
   EXPECT_FLOAT_EQ(r.temperature, 300.0f);
   EXPECT_DOUBLE_EQ(r.selected_wavelength, h.alpha1_wavelength);
 
-  ASSERT_EQ(doc->point_count, 150);
-  const std::vector<float>& v = doc->intensities;
+  ASSERT_EQ(doc->point_count(), 150);
+  const std::vector<float>& v = doc->values();
   EXPECT_EQ(v[0], 0.0f);
   EXPECT_EQ(v[4], 4.0f);
   EXPECT_EQ(v[5], 20000.0f);
@@ -132,21 +132,21 @@ TEST_F(NacsTest, TitleFillsSampleNameAndStartOfComment) {
   NacsSpec s;
   s.title = std::string(30, 'T');
   auto doc = Open(s);
-  EXPECT_EQ(FieldText(doc->file_header.sample_name), std::string(30, 'T'));
-  EXPECT_EQ(FieldText(doc->file_header.comment), "Converted by talvor from NACS.");
+  EXPECT_EQ(FieldText(doc->file_header().sample_name), std::string(30, 'T'));
+  EXPECT_EQ(FieldText(doc->file_header().comment), "Converted by talvor from NACS.");
 
   std::string title;
   for (int i = 0; i < 80; ++i) title += static_cast<char>('A' + i % 26);
   s.title = title;
   doc = Open(s);
-  EXPECT_EQ(FieldText(doc->file_header.sample_name), title.substr(0, 60));
-  EXPECT_EQ(FieldText(doc->file_header.comment), title.substr(60) + "00 V1 file. Converted by talvor from NACS.");
+  EXPECT_EQ(FieldText(doc->file_header().sample_name), title.substr(0, 60));
+  EXPECT_EQ(FieldText(doc->file_header().comment), title.substr(60) + "00 V1 file. Converted by talvor from NACS.");
 
   // Bytes of 128 and above and inner NULs are no control characters.
   s.title = std::string("\xC4rger\0", 6) + "X";
   doc = Open(s);
-  EXPECT_EQ(doc->source_format, SourceFormat::Nacs);
-  EXPECT_EQ(FieldText(doc->file_header.sample_name), "\xC4rger");
+  EXPECT_EQ(doc->source_format(), SourceFormat::Nacs);
+  EXPECT_EQ(FieldText(doc->file_header().sample_name), "\xC4rger");
 }
 
 TEST_F(NacsTest, ControlCharactersInTitleRefuseTheFile) {
@@ -154,12 +154,12 @@ TEST_F(NacsTest, ControlCharactersInTitleRefuseTheFile) {
     NacsSpec s;
     s.title = title;
     auto doc = Open(s);
-    EXPECT_NE(doc->source_format, SourceFormat::Nacs) << title;
+    EXPECT_NE(doc->source_format(), SourceFormat::Nacs) << title;
   }
   NacsSpec s;
   s.title = std::string(80, '\x07');
   auto doc = Open(s);
-  EXPECT_NE(doc->source_format, SourceFormat::Nacs);
+  EXPECT_NE(doc->source_format(), SourceFormat::Nacs);
 }
 
 TEST_F(NacsTest, DateWordsAndExtensionYear) {
@@ -179,9 +179,9 @@ TEST_F(NacsTest, DateWordsAndExtensionYear) {
     NacsSpec s;
     std::copy(std::begin(c.date), std::end(c.date), s.date);
     auto doc = Open(s);
-    EXPECT_EQ(FieldText(doc->file_header.measure_date), c.measure_date);
-    EXPECT_EQ(FieldText(doc->file_header.measure_time), c.measure_time);
-    EXPECT_EQ(doc->range_header.generator_voltage, c.extension ? 40 : kUnknownCode) << c.measure_date;
+    EXPECT_EQ(FieldText(doc->file_header().measure_date), c.measure_date);
+    EXPECT_EQ(FieldText(doc->file_header().measure_time), c.measure_time);
+    EXPECT_EQ(doc->range_header().generator_voltage, c.extension ? 40 : kUnknownCode) << c.measure_date;
   }
 }
 
@@ -195,18 +195,18 @@ TEST_F(NacsTest, ExtensionBlockMark) {
     NacsSpec s;
     s.extension = c.mark;
     auto doc = Open(s);
-    EXPECT_EQ(doc->range_header.generator_current, c.read ? 30 : kUnknownCode) << c.mark;
-    EXPECT_FLOAT_EQ(doc->file_header.goniometer_radius, c.read ? 250.0f : 0.0f) << c.mark;
-    EXPECT_FLOAT_EQ(doc->range_header.rotation_speed, c.rotation) << c.mark;
+    EXPECT_EQ(doc->range_header().generator_current, c.read ? 30 : kUnknownCode) << c.mark;
+    EXPECT_FLOAT_EQ(doc->file_header().goniometer_radius, c.read ? 250.0f : 0.0f) << c.mark;
+    EXPECT_FLOAT_EQ(doc->range_header().rotation_speed, c.rotation) << c.mark;
   }
   NacsSpec s;
   s.radius = 0;
   s.detector_slit = 0.0f;
   s.divergence_slit = -1.0f;
   auto doc = Open(s);
-  EXPECT_FLOAT_EQ(doc->file_header.goniometer_radius, 0.0f);
-  EXPECT_FLOAT_EQ(doc->file_header.detector_slit_fixed, 9999.0f);
-  EXPECT_FLOAT_EQ(doc->file_header.divergence_slit_fixed, 9999.0f);
+  EXPECT_FLOAT_EQ(doc->file_header().goniometer_radius, 0.0f);
+  EXPECT_FLOAT_EQ(doc->file_header().detector_slit_fixed, 9999.0f);
+  EXPECT_FLOAT_EQ(doc->file_header().divergence_slit_fixed, 9999.0f);
 }
 
 TEST_F(NacsTest, GeometryAndMonochromator) {
@@ -219,8 +219,8 @@ TEST_F(NacsTest, GeometryAndMonochromator) {
     s.geometry = c.geometry;
     s.monochromator = c.monochromator;
     auto doc = Open(s);
-    EXPECT_EQ(doc->file_header.stage_type, c.stage) << c.geometry << "/" << c.monochromator;
-    EXPECT_EQ(doc->file_header.primary_monochromator, c.mono) << c.geometry << "/" << c.monochromator;
+    EXPECT_EQ(doc->file_header().stage_type, c.stage) << c.geometry << "/" << c.monochromator;
+    EXPECT_EQ(doc->file_header().primary_monochromator, c.mono) << c.geometry << "/" << c.monochromator;
   }
 }
 
@@ -244,10 +244,10 @@ TEST_F(NacsTest, ScanTypeRules) {
     s.sets = {c.set};
     s.counts = {Ramp(10, 1)};
     auto doc = Open(s);
-    EXPECT_EQ(doc->range_header.scan_type, c.scan_type) << c.what;
-    EXPECT_FLOAT_EQ(static_cast<float>(doc->range_header.step_size), static_cast<float>(c.step)) << c.what;
-    EXPECT_DOUBLE_EQ(doc->range_header.two_theta_start, c.set.a) << c.what;
-    EXPECT_DOUBLE_EQ(doc->range_header.theta_start, c.set.c) << c.what;
+    EXPECT_EQ(doc->range_header().scan_type, c.scan_type) << c.what;
+    EXPECT_FLOAT_EQ(static_cast<float>(doc->range_header().step_size), static_cast<float>(c.step)) << c.what;
+    EXPECT_DOUBLE_EQ(doc->range_header().two_theta_start, c.set.a) << c.what;
+    EXPECT_DOUBLE_EQ(doc->range_header().theta_start, c.set.c) << c.what;
   }
 }
 
@@ -257,7 +257,7 @@ TEST_F(NacsTest, PointCountIsRounded) {
     s.sets[0].points = stored;
     s.counts = {Ramp(10, 1)};
     auto doc = Open(s);
-    EXPECT_EQ(doc->range_header.step_count, expected) << stored;
+    EXPECT_EQ(doc->range_header().step_count, expected) << stored;
   }
 }
 
@@ -272,8 +272,8 @@ TEST_F(NacsTest, Temperature) {
     s.temperatures = {c.stored};
     s.range_count = c.ranges;
     auto doc = Open(s);
-    EXPECT_FLOAT_EQ(doc->range_header.temperature, c.temperature) << c.stored << " " << c.ranges;
-    EXPECT_EQ(doc->file_header.range_count, c.ranges);
+    EXPECT_FLOAT_EQ(doc->range_header().temperature, c.temperature) << c.stored << " " << c.ranges;
+    EXPECT_EQ(doc->file_header().range_count, c.ranges);
   }
 }
 
@@ -286,20 +286,20 @@ TEST_F(NacsTest, SecondRangeStartsOnANewBlock) {
 
   auto first = Open(s, 1);
   ASSERT_EQ(first->last_open().level, Level::Ok) << first->last_open().message;
-  EXPECT_EQ(first->point_count, 150);
-  EXPECT_EQ(first->intensities[149], 150.0f);
-  EXPECT_NE(FieldText(first->file_header.comment).find("Converted by talvor from NACS."), std::string::npos);
+  EXPECT_EQ(first->point_count(), 150);
+  EXPECT_EQ(first->values()[149], 150.0f);
+  EXPECT_NE(FieldText(first->file_header().comment).find("Converted by talvor from NACS."), std::string::npos);
 
   auto second = Open(s, 2);
   ASSERT_EQ(second->last_open().level, Level::Ok) << second->last_open().message;
-  EXPECT_EQ(second->file_header.range_count, 2);
-  EXPECT_DOUBLE_EQ(second->range_header.two_theta_start, 30.0);
-  EXPECT_FLOAT_EQ(second->range_header.step_time, 4.0f);
-  EXPECT_FLOAT_EQ(second->range_header.temperature, 310.0f);
-  ASSERT_EQ(second->point_count, 11);
-  EXPECT_EQ(second->intensities[0], 500.0f);
-  EXPECT_EQ(second->intensities[10], 510.0f);
-  EXPECT_EQ(FieldText(second->file_header.measure_date), "03/15/98");
+  EXPECT_EQ(second->file_header().range_count, 2);
+  EXPECT_DOUBLE_EQ(second->range_header().two_theta_start, 30.0);
+  EXPECT_FLOAT_EQ(second->range_header().step_time, 4.0f);
+  EXPECT_FLOAT_EQ(second->range_header().temperature, 310.0f);
+  ASSERT_EQ(second->point_count(), 11);
+  EXPECT_EQ(second->values()[0], 500.0f);
+  EXPECT_EQ(second->values()[10], 510.0f);
+  EXPECT_EQ(FieldText(second->file_header().measure_date), "03/15/98");
 
   auto third = Open(s, 3);
   EXPECT_TRUE(third->last_open().usage_error);
@@ -315,9 +315,9 @@ TEST_F(NacsTest, ShortDataReadsAsZerosWithWarning) {
   ASSERT_EQ(doc->last_open().level, Level::Warning) << doc->last_open().message;
   EXPECT_NE(doc->last_open().message.find("file ends after 110 of 150 points"), std::string::npos)
       << doc->last_open().message;
-  EXPECT_EQ(doc->intensities[109], 109.0f);
-  EXPECT_EQ(doc->intensities[110], 0.0f);
-  EXPECT_EQ(doc->intensities[149], 0.0f);
+  EXPECT_EQ(doc->values()[109], 109.0f);
+  EXPECT_EQ(doc->values()[110], 0.0f);
+  EXPECT_EQ(doc->values()[149], 0.0f);
 }
 
 TEST_F(NacsTest, DamagedFilesFailWithAMessage) {
@@ -342,7 +342,7 @@ TEST_F(NacsTest, DamagedFilesFailWithAMessage) {
     Bytes b;
     b.Append(bytes);
     auto doc = Open(b);
-    EXPECT_EQ(doc->source_format, SourceFormat::Nacs) << c.what;
+    EXPECT_EQ(doc->source_format(), SourceFormat::Nacs) << c.what;
     EXPECT_EQ(doc->last_open().level, Level::Failure) << c.what;
     EXPECT_NE(doc->last_open().message.find(c.message), std::string::npos) << c.what << ": "
                                                                             << doc->last_open().message;

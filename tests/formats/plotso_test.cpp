@@ -42,16 +42,16 @@ std::string ExportText(CTalvorDoc& doc, int index = kPlotsoExport) {
 
 CTalvorDoc ScanDoc(int32_t scan_type, double start, double step, std::vector<float> values) {
   CTalvorDoc doc;
-  RawRangeHeader& r = doc.range_header;
+  RawRangeHeader& r = doc.edit_range_header();
   r.scan_type = scan_type;
   r.two_theta_start = r.theta_start = r.chi_start = r.aux3_start = start;
   r.step_size = step;
   r.step_count = static_cast<int32_t>(values.size());
   doc.SetData(std::move(values));
-  SetFieldText(doc.file_header.sample_name, "Quartz");
-  doc.file_header.alpha_average = 1.54184;
-  doc.file_header.alpha1_wavelength = 1.54056;
-  doc.file_header.alpha2_wavelength = 1.54439;
+  SetFieldText(doc.edit_file_header().sample_name, "Quartz");
+  doc.edit_file_header().alpha_average = 1.54184;
+  doc.edit_file_header().alpha1_wavelength = 1.54056;
+  doc.edit_file_header().alpha2_wavelength = 1.54439;
   return doc;
 }
 
@@ -100,7 +100,7 @@ TEST(PlotsoProbe, AcceptsBothMarks) {
 
 TEST(PlotsoWrite, HeaderAndDataBytes) {
   CTalvorDoc doc = ScanDoc(2, 10.0, 0.02, {152.5f, 80.0f, 0.0f, 12.25f});
-  SetFieldText(doc.file_header.comment, "Sample from the shelf");
+  SetFieldText(doc.edit_file_header().comment, "Sample from the shelf");
   EXPECT_EQ(ExportText(doc),
             "!@!!GADDS PLOTSO FILE: Chi integration type\r\n"
             "!@!!Title: Quartz\r\n"
@@ -126,7 +126,7 @@ TEST(PlotsoWrite, CommentLineRules) {
   };
   for (const auto& c : cases) {
     CTalvorDoc doc = ScanDoc(2, 1.0, 0.5, {1.0f});
-    SetFieldText(doc.file_header.comment, c.comment);
+    SetFieldText(doc.edit_file_header().comment, c.comment);
     std::vector<std::string> lines = Lines(ExportText(doc));
     ASSERT_GE(lines.size(), 4u);
     if (*c.line) {
@@ -151,8 +151,8 @@ TEST(PlotsoWrite, IntegrationWordAndStartFieldPerScanType) {
   };
   for (const auto& c : cases) {
     CTalvorDoc doc = ScanDoc(c.scan_type, 0.0, 1.0, {7.0f});
-    doc.range_header.two_theta_start = -1.0;
-    doc.range_header.*c.start = 42.0;
+    doc.edit_range_header().two_theta_start = -1.0;
+    doc.edit_range_header().*c.start = 42.0;
     std::vector<std::string> lines = Lines(ExportText(doc));
     ASSERT_EQ(lines.size(), 10u);  // no comment line
     EXPECT_EQ(lines[0], std::string("!@!!GADDS PLOTSO FILE: ") + c.word + " integration type") << c.scan_type;
@@ -193,7 +193,7 @@ TEST(PlotsoWrite, TrailingZerosLeaveThePoint) {
 
 TEST(PlotsoRoundTrip, TwoThetaScanReadsBack) {
   CTalvorDoc source = ScanDoc(2, 10.0, 0.02, {152.5f, 80.0f, 0.0f, 12345.678f, 3.25f});
-  SetFieldText(source.file_header.comment, "Frame: q.gfrm");
+  SetFieldText(source.edit_file_header().comment, "Frame: q.gfrm");
   test::TempDir dir;
   std::string path = dir.File("q.plt");
   ASSERT_TRUE(source.ExportTo(kPlotsoExport, path).ok());
@@ -201,14 +201,14 @@ TEST(PlotsoRoundTrip, TwoThetaScanReadsBack) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format, SourceFormat::Plotso);
-  const RawFileHeader& h = doc.file_header;
-  const RawRangeHeader& r = doc.range_header;
+  EXPECT_EQ(doc.source_format(), SourceFormat::Plotso);
+  const RawFileHeader& h = doc.edit_file_header();
+  const RawRangeHeader& r = doc.edit_range_header();
   EXPECT_EQ(r.scan_type, 2);
   EXPECT_DOUBLE_EQ(r.two_theta_start, 10.0);
   EXPECT_NEAR(r.step_size, 0.02, 1e-12);
   EXPECT_EQ(r.step_count, 5);
-  EXPECT_EQ(doc.intensities, source.intensities);
+  EXPECT_EQ(doc.values(), source.values());
   EXPECT_EQ(FieldText(h.sample_name), " Quartz");
   EXPECT_EQ(h.range_count, 1);
   EXPECT_EQ(h.measurement_status, 1);
@@ -239,9 +239,9 @@ TEST(PlotsoRoundTrip, ScanTypesWithAStartFieldReadBack) {
     CTalvorDoc source = ScanDoc(c.scan_type, -12.5, 0.25, {1.0f, 2.0f});
     OpenedText in(ExportText(source));
     ASSERT_TRUE(in.ok) << in.doc.last_open().message;
-    EXPECT_EQ(in.doc.range_header.scan_type, c.scan_type);
-    EXPECT_EQ(in.doc.range_header.*c.start, -12.5) << c.scan_type;
-    EXPECT_EQ(in.doc.range_header.step_size, 0.25);
+    EXPECT_EQ(in.doc.range_header().scan_type, c.scan_type);
+    EXPECT_EQ(in.doc.range_header().*c.start, -12.5) << c.scan_type;
+    EXPECT_EQ(in.doc.range_header().step_size, 0.25);
   }
 }
 
@@ -261,7 +261,7 @@ TEST(PlotsoRead, IntegrationWordsSetTheScanType) {
   for (const auto& c : cases) {
     OpenedText in(std::string("!@!!GADDS PLOTSO FILE: ") + c.word + " integration type\r\n5.5 10\r\n5.75 20\r\n");
     ASSERT_TRUE(in.ok) << c.word;
-    const RawRangeHeader& r = in.doc.range_header;
+    const RawRangeHeader& r = in.doc.range_header();
     EXPECT_EQ(r.scan_type, c.scan_type) << c.word;
     EXPECT_EQ(r.*c.start, 5.5) << c.word;
     EXPECT_EQ(r.step_size, 0.25) << c.word;
@@ -269,7 +269,7 @@ TEST(PlotsoRead, IntegrationWordsSetTheScanType) {
   // A line too short to hold the word leaves the scan type alone.
   OpenedText shortline("!@!!GADDS PLOTSO FILE: 2t\n1 1\n");
   ASSERT_TRUE(shortline.ok);
-  EXPECT_EQ(shortline.doc.range_header.scan_type, 2);
+  EXPECT_EQ(shortline.doc.range_header().scan_type, 2);
 }
 
 TEST(PlotsoRead, AbscissaReadsLikeTheCConversion) {
@@ -279,7 +279,7 @@ TEST(PlotsoRead, AbscissaReadsLikeTheCConversion) {
     OpenedText in(std::string(kChiLine) + text + "\n");
     double expected = 0.0;
     ParseDouble(text, expected);
-    EXPECT_EQ(in.doc.range_header.two_theta_start, expected) << text;
+    EXPECT_EQ(in.doc.range_header().two_theta_start, expected) << text;
   }
 }
 
@@ -296,8 +296,8 @@ TEST(PlotsoRead, DataLineForms) {
     OpenedText in(std::string(kChiLine) + c.line + "\r\n");
     ASSERT_TRUE(in.ok) << c.line;
     EXPECT_EQ(in.doc.last_open().level, Level::Ok) << c.line << ": " << in.doc.last_open().message;
-    ASSERT_EQ(in.doc.point_count, 1) << c.line;
-    EXPECT_EQ(in.doc.intensities[0], c.value) << c.line;
+    ASSERT_EQ(in.doc.point_count(), 1) << c.line;
+    EXPECT_EQ(in.doc.values()[0], c.value) << c.line;
   }
 }
 
@@ -307,17 +307,17 @@ TEST(PlotsoRead, LineWithoutNumberStopsTheDataWithAWarning) {
   EXPECT_EQ(in.doc.last_open().level, Level::Warning);
   EXPECT_NE(in.doc.last_open().message.find("data line 2 of 3 starts with no number"), std::string::npos)
       << in.doc.last_open().message;
-  ASSERT_EQ(in.doc.point_count, 3);
-  EXPECT_EQ(in.doc.intensities, (std::vector<float>{10.0f, 0.0f, 0.0f}));
+  ASSERT_EQ(in.doc.point_count(), 3);
+  EXPECT_EQ(in.doc.values(), (std::vector<float>{10.0f, 0.0f, 0.0f}));
 }
 
 TEST(PlotsoRead, OneDataLineKeepsTheDefaultStep) {
   OpenedText in(std::string(kChiLine) + "7.25 99\r\n");
   ASSERT_TRUE(in.ok);
-  EXPECT_EQ(in.doc.range_header.step_count, 1);
-  EXPECT_EQ(in.doc.range_header.step_size, 0.1);
-  EXPECT_EQ(in.doc.range_header.two_theta_start, 7.25);
-  EXPECT_EQ(in.doc.range_header.step_time, 1.0f);
+  EXPECT_EQ(in.doc.range_header().step_count, 1);
+  EXPECT_EQ(in.doc.range_header().step_size, 0.1);
+  EXPECT_EQ(in.doc.range_header().two_theta_start, 7.25);
+  EXPECT_EQ(in.doc.range_header().step_time, 1.0f);
 }
 
 TEST(PlotsoRead, TitleForms) {
@@ -336,7 +336,7 @@ TEST(PlotsoRead, TitleForms) {
   for (const auto& c : cases) {
     OpenedText in(std::string(kChiLine) + c.line + "\r\n1 1\r\n");
     ASSERT_TRUE(in.ok) << c.line;
-    EXPECT_EQ(FieldText(in.doc.file_header.sample_name), c.sample) << c.line;
+    EXPECT_EQ(FieldText(in.doc.file_header().sample_name), c.sample) << c.line;
   }
 }
 
@@ -352,18 +352,18 @@ TEST(PlotsoRead, WavelengthsGiveAnodeAndRatio) {
   for (const auto& c : cases) {
     OpenedText in(std::string(kChiLine) + "!@!!Wavelengths " + c.values + "\r\n1 1\r\n");
     ASSERT_TRUE(in.ok);
-    EXPECT_EQ(FieldText(in.doc.file_header.anode_material), c.anode) << c.values;
-    EXPECT_EQ(in.doc.range_header.selected_wavelength, in.doc.file_header.alpha1_wavelength);
+    EXPECT_EQ(FieldText(in.doc.file_header().anode_material), c.anode) << c.values;
+    EXPECT_EQ(in.doc.range_header().selected_wavelength, in.doc.file_header().alpha1_wavelength);
   }
   OpenedText cu(std::string(kChiLine) + "!@!!Wavelengths    1.54184   1.54056   1.54439\r\n1 1\r\n");
-  EXPECT_NEAR(cu.doc.file_header.alpha_ratio, 0.502, 0.001);
-  EXPECT_DOUBLE_EQ(cu.doc.file_header.alpha_average, 1.54184);
-  EXPECT_DOUBLE_EQ(cu.doc.file_header.alpha2_wavelength, 1.54439);
+  EXPECT_NEAR(cu.doc.file_header().alpha_ratio, 0.502, 0.001);
+  EXPECT_DOUBLE_EQ(cu.doc.file_header().alpha_average, 1.54184);
+  EXPECT_DOUBLE_EQ(cu.doc.file_header().alpha2_wavelength, 1.54439);
   // A zero among the three leaves the ratio alone; so does alpha2 equal to
   // the average, where the ratio has no value.
   for (const char* values : {"   0.00000   1.54056   1.54439", "   1.54439   1.54056   1.54439"}) {
     OpenedText in(std::string(kChiLine) + "!@!!Wavelengths " + values + "\r\n1 1\r\n");
-    EXPECT_EQ(in.doc.file_header.alpha_ratio, 0.0) << values;
+    EXPECT_EQ(in.doc.file_header().alpha_ratio, 0.0) << values;
   }
 }
 
@@ -372,9 +372,9 @@ TEST(PlotsoRead, BlankAndEmptyLines) {
   OpenedText in(std::string(kChiLine) + "\r\n\n1 10\r\n\r\n2 20\n\n");
   ASSERT_TRUE(in.ok);
   EXPECT_EQ(in.doc.last_open().level, Level::Ok) << in.doc.last_open().message;
-  EXPECT_EQ(in.doc.intensities, (std::vector<float>{10.0f, 20.0f}));
-  EXPECT_EQ(in.doc.range_header.step_size, 1.0);
-  EXPECT_EQ(in.doc.file_header.range_count, 1);
+  EXPECT_EQ(in.doc.values(), (std::vector<float>{10.0f, 20.0f}));
+  EXPECT_EQ(in.doc.range_header().step_size, 1.0);
+  EXPECT_EQ(in.doc.file_header().range_count, 1);
 }
 
 TEST(PlotsoRead, RangesAreCounted) {
@@ -383,23 +383,23 @@ TEST(PlotsoRead, RangesAreCounted) {
                      "50 500\r\n50.5 505\r\n!@!\r\n9 9\r\n";
   OpenedText first(text);
   ASSERT_TRUE(first.ok);
-  const RawRangeHeader& r = first.doc.range_header;
-  EXPECT_EQ(first.doc.file_header.range_count, 3);
-  EXPECT_EQ(FieldText(first.doc.file_header.sample_name), " first");
+  const RawRangeHeader& r = first.doc.range_header();
+  EXPECT_EQ(first.doc.file_header().range_count, 3);
+  EXPECT_EQ(FieldText(first.doc.file_header().sample_name), " first");
   EXPECT_EQ(r.scan_type, 2);
   EXPECT_EQ(r.step_count, 3);
   EXPECT_EQ(r.two_theta_start, 1.0);
   EXPECT_EQ(r.step_size, 1.0);
-  EXPECT_EQ(first.doc.intensities, (std::vector<float>{10.0f, 20.0f, 30.0f}));
+  EXPECT_EQ(first.doc.values(), (std::vector<float>{10.0f, 20.0f, 30.0f}));
 
   // A later range on request: its own points, the first range's header.
   OpenedText second(text, 2);
   ASSERT_TRUE(second.ok) << second.doc.last_open().message;
-  EXPECT_EQ(second.doc.file_header.range_count, 3);
-  EXPECT_EQ(second.doc.range_header.step_count, 2);
-  EXPECT_EQ(second.doc.range_header.two_theta_start, 50.0);
-  EXPECT_EQ(second.doc.range_header.step_size, 0.5);
-  EXPECT_EQ(second.doc.intensities, (std::vector<float>{500.0f, 505.0f}));
+  EXPECT_EQ(second.doc.file_header().range_count, 3);
+  EXPECT_EQ(second.doc.range_header().step_count, 2);
+  EXPECT_EQ(second.doc.range_header().two_theta_start, 50.0);
+  EXPECT_EQ(second.doc.range_header().step_size, 0.5);
+  EXPECT_EQ(second.doc.values(), (std::vector<float>{500.0f, 505.0f}));
 
   OpenedText beyond(text, 4);
   EXPECT_FALSE(beyond.ok);
@@ -410,7 +410,7 @@ TEST(PlotsoRead, RangesAreCounted) {
 TEST(PlotsoBadInput, HeaderOnlyFileOpensEmptyWithAWarning) {
   OpenedText in(std::string(kChiLine) + "!@!!Title: nothing\r\n!@!N\r\n");
   ASSERT_TRUE(in.ok);
-  EXPECT_EQ(in.doc.point_count, 0);
+  EXPECT_EQ(in.doc.point_count(), 0);
   EXPECT_EQ(in.doc.last_open().level, Level::Warning);
   EXPECT_NE(in.doc.last_open().message.find("no data points"), std::string::npos);
 }
@@ -421,9 +421,9 @@ TEST(PlotsoBadInput, VeryLongLinesStayOneLine) {
   OpenedText in(text);
   ASSERT_TRUE(in.ok);
   EXPECT_EQ(in.doc.last_open().level, Level::Ok) << in.doc.last_open().message;
-  EXPECT_EQ(in.doc.file_header.range_count, 1);
-  EXPECT_EQ(in.doc.intensities, (std::vector<float>{10.0f, 20.0f}));
-  EXPECT_EQ(FieldText(in.doc.file_header.sample_name).size(), 60u);
+  EXPECT_EQ(in.doc.file_header().range_count, 1);
+  EXPECT_EQ(in.doc.values(), (std::vector<float>{10.0f, 20.0f}));
+  EXPECT_EQ(FieldText(in.doc.file_header().sample_name).size(), 60u);
 }
 
 TEST(PlotsoBadInput, BinaryJunkAfterTheMark) {
@@ -432,35 +432,35 @@ TEST(PlotsoBadInput, BinaryJunkAfterTheMark) {
   junk += std::string("\0\0\0\xff\xfe", 5);
   OpenedText in(junk + "\n" + "!@!!Wave" + std::string("\x01\x80\0", 3) + "\n1 5\n");
   ASSERT_TRUE(in.ok);
-  EXPECT_EQ(in.doc.source_format, SourceFormat::Plotso);
+  EXPECT_EQ(in.doc.source_format(), SourceFormat::Plotso);
   // Every byte after the mark reads as the rest of that line, up to its line end.
-  EXPECT_GE(in.doc.point_count, 1);
+  EXPECT_GE(in.doc.point_count(), 1);
   OpenedText only_junk("!@!" + std::string(2000, '\0'));
   ASSERT_TRUE(only_junk.ok);
-  EXPECT_EQ(only_junk.doc.point_count, 0);
+  EXPECT_EQ(only_junk.doc.point_count(), 0);
 }
 
 TEST(PlotsoBadInput, AlternativeFirstMarkIsAHeaderLine) {
   OpenedText in("<.!@!!GADDS PLOTSO FILE: 2th integration type\r\n!@!!Title: alt\r\n3 30\r\n4 40\r\n");
   ASSERT_TRUE(in.ok);
-  EXPECT_EQ(in.doc.file_header.range_count, 1);
-  EXPECT_EQ(in.doc.range_header.scan_type, 4);
-  EXPECT_EQ(in.doc.range_header.chi_start, 3.0);
-  EXPECT_EQ(in.doc.intensities, (std::vector<float>{30.0f, 40.0f}));
+  EXPECT_EQ(in.doc.file_header().range_count, 1);
+  EXPECT_EQ(in.doc.range_header().scan_type, 4);
+  EXPECT_EQ(in.doc.range_header().chi_start, 3.0);
+  EXPECT_EQ(in.doc.values(), (std::vector<float>{30.0f, 40.0f}));
 }
 
 TEST(PlotsoBadInput, CarriageReturnOnlyLineEnds) {
   OpenedText in("!@!!GADDS PLOTSO FILE: Chi integration type\r!@!!Title: mac\r1 10\r2 20\r3 30\r");
   ASSERT_TRUE(in.ok);
   EXPECT_EQ(in.doc.last_open().level, Level::Ok) << in.doc.last_open().message;
-  EXPECT_EQ(FieldText(in.doc.file_header.sample_name), " mac");
-  EXPECT_EQ(in.doc.intensities, (std::vector<float>{10.0f, 20.0f, 30.0f}));
+  EXPECT_EQ(FieldText(in.doc.file_header().sample_name), " mac");
+  EXPECT_EQ(in.doc.values(), (std::vector<float>{10.0f, 20.0f, 30.0f}));
 }
 
 TEST(PlotsoBadInput, DataWithoutLineEndAtTheEnd) {
   OpenedText in(std::string(kChiLine) + "1 10\r\n2 20");
   ASSERT_TRUE(in.ok);
-  EXPECT_EQ(in.doc.intensities, (std::vector<float>{10.0f, 20.0f}));
+  EXPECT_EQ(in.doc.values(), (std::vector<float>{10.0f, 20.0f}));
 }
 
 TEST(PlotsoBadInput, RandomTextAfterTheMarkOpensOrFailsCleanly) {
@@ -475,9 +475,9 @@ TEST(PlotsoBadInput, RandomTextAfterTheMarkOpensOrFailsCleanly) {
     for (int i = 0; i < n; ++i) text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
     OpenedText in(text);
     if (!in.ok) continue;
-    EXPECT_EQ(in.doc.point_count, in.doc.range_header.step_count) << round;
-    EXPECT_EQ(in.doc.intensities.size(), static_cast<std::size_t>(in.doc.point_count)) << round;
-    EXPECT_GE(in.doc.file_header.range_count, 1) << round;
+    EXPECT_EQ(in.doc.point_count(), in.doc.range_header().step_count) << round;
+    EXPECT_EQ(in.doc.values().size(), static_cast<std::size_t>(in.doc.point_count())) << round;
+    EXPECT_GE(in.doc.file_header().range_count, 1) << round;
   }
 }
 
@@ -499,16 +499,16 @@ TEST(PlotsoReal, GaddsFiles) {
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
     EXPECT_EQ(doc.last_open().level, Level::Ok) << c.file << ": " << doc.last_open().message;
-    const RawRangeHeader& r = doc.range_header;
+    const RawRangeHeader& r = doc.edit_range_header();
     EXPECT_EQ(r.scan_type, 2) << c.file;
     EXPECT_DOUBLE_EQ(r.two_theta_start, c.start) << c.file;
     EXPECT_NEAR(r.step_size, 0.005, 1e-9) << c.file;
     EXPECT_EQ(r.step_count, c.count) << c.file;
-    ASSERT_EQ(doc.point_count, c.count);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(doc.intensities[i], c.first[i]) << c.file << " point " << i;
-    EXPECT_EQ(FieldText(doc.file_header.anode_material), "Cu");
-    EXPECT_NEAR(doc.file_header.alpha_ratio, 0.502, 0.001);
-    EXPECT_EQ(doc.file_header.range_count, 1);
+    ASSERT_EQ(doc.point_count(), c.count);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(doc.values()[i], c.first[i]) << c.file << " point " << i;
+    EXPECT_EQ(FieldText(doc.file_header().anode_material), "Cu");
+    EXPECT_NEAR(doc.file_header().alpha_ratio, 0.502, 0.001);
+    EXPECT_EQ(doc.file_header().range_count, 1);
   }
 }
 
@@ -516,7 +516,7 @@ TEST(PlotsoReal, SampleNameAfterSampleNameLabel) {
   TALVOR_REQUIRE_SAMPLE(path, "plt/lmo_map0.plt");
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path));
-  EXPECT_EQ(FieldText(doc.file_header.sample_name), "LiMn2O4 Li1 to Li0 to Li0.8");
+  EXPECT_EQ(FieldText(doc.file_header().sample_name), "LiMn2O4 Li1 to Li0 to Li0.8");
 }
 
 TEST(PlotsoReal, DataLinesSurviveARoundTrip) {

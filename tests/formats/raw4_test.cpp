@@ -112,8 +112,8 @@ TEST_F(Raw4Fixture, ReadsTheHeaderSegmentsIntoTheRecord) {
   r.values = {5, 6, 7};
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(Write(Raw4File({r})))) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format, SourceFormat::Raw4);
-  const RawFileHeader& h = doc.file_header;
+  EXPECT_EQ(doc.source_format(), SourceFormat::Raw4);
+  const RawFileHeader& h = doc.edit_file_header();
   EXPECT_EQ(FieldText(h.measure_date), "06/04/15");
   EXPECT_EQ(FieldText(h.measure_time), "11:30:38");
   EXPECT_EQ(FieldText(h.user), "Lab Manager");
@@ -124,7 +124,7 @@ TEST_F(Raw4Fixture, ReadsTheHeaderSegmentsIntoTheRecord) {
   EXPECT_EQ(h.alpha_ratio, 0.5);
   EXPECT_EQ(h.total_run_time, 120.5f);
   EXPECT_EQ(h.range_count, 1);
-  const RawRangeHeader& g = doc.range_header;
+  const RawRangeHeader& g = doc.edit_range_header();
   EXPECT_EQ(g.two_theta_start, 10.0);
   EXPECT_EQ(g.theta_start, 5.0);
   EXPECT_EQ(g.step_size, 0.02);
@@ -132,7 +132,7 @@ TEST_F(Raw4Fixture, ReadsTheHeaderSegmentsIntoTheRecord) {
   EXPECT_EQ(g.generator_voltage, 40);
   EXPECT_EQ(g.generator_current, 30);
   EXPECT_EQ(g.scan_type, 0);
-  EXPECT_EQ(doc.intensities, (std::vector<float>{5, 6, 7}));
+  EXPECT_EQ(doc.values(), (std::vector<float>{5, 6, 7}));
 }
 
 TEST_F(Raw4Fixture, PicksEachRangeOfAMultiRangeFile) {
@@ -158,10 +158,10 @@ TEST_F(Raw4Fixture, PicksEachRangeOfAMultiRangeFile) {
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, k.range)) << k.range << ": " << doc.last_open().message;
     EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-    EXPECT_EQ(doc.file_header.range_count, 3);
-    EXPECT_EQ(doc.range_header.two_theta_start, k.start) << k.range;
-    EXPECT_EQ(doc.range_header.scan_type, k.scan_type) << k.range;
-    EXPECT_EQ(doc.intensities, k.values) << k.range;
+    EXPECT_EQ(doc.file_header().range_count, 3);
+    EXPECT_EQ(doc.range_header().two_theta_start, k.start) << k.range;
+    EXPECT_EQ(doc.range_header().scan_type, k.scan_type) << k.range;
+    EXPECT_EQ(doc.values(), k.values) << k.range;
   }
   CTalvorDoc doc;
   EXPECT_FALSE(doc.OnOpenDocument(path, nullptr, 4));
@@ -228,7 +228,7 @@ TEST_F(Raw4Fixture, ShortDataIsAWarning) {
   EXPECT_EQ(doc.last_open().level, Level::Warning);
   EXPECT_NE(doc.last_open().message.find("file ends after 2 of 4 points"), std::string::npos)
       << doc.last_open().message;
-  EXPECT_EQ(doc.intensities, (std::vector<float>{1, 2, 0, 0}));
+  EXPECT_EQ(doc.values(), (std::vector<float>{1, 2}));
 }
 
 struct RealRaw4 {
@@ -251,17 +251,17 @@ TEST(Raw4Real, DecodesTheHeaderAndData) {
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path)) << k.file << ": " << doc.last_open().message;
     EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-    EXPECT_EQ(FieldText(doc.file_header.sample_name), k.sample);
-    EXPECT_EQ(FieldText(doc.file_header.anode_material), "Cu");
-    EXPECT_EQ(doc.file_header.alpha1_wavelength, 1.5406);
-    EXPECT_EQ(doc.file_header.range_count, 1);
-    EXPECT_EQ(doc.range_header.scan_type, 0);
-    EXPECT_EQ(doc.range_header.step_count, k.count);
-    EXPECT_NEAR(doc.range_header.two_theta_start, k.start, 1e-9);
-    EXPECT_NEAR(doc.range_header.step_size, k.step, 1e-7);
-    EXPECT_EQ(doc.range_header.generator_voltage, 40);
-    EXPECT_EQ(doc.range_header.generator_current, 40);
-    for (std::size_t i = 0; i < k.first.size(); ++i) EXPECT_EQ(doc.intensities[i], k.first[i]) << k.file << " " << i;
+    EXPECT_EQ(FieldText(doc.file_header().sample_name), k.sample);
+    EXPECT_EQ(FieldText(doc.file_header().anode_material), "Cu");
+    EXPECT_EQ(doc.file_header().alpha1_wavelength, 1.5406);
+    EXPECT_EQ(doc.file_header().range_count, 1);
+    EXPECT_EQ(doc.range_header().scan_type, 0);
+    EXPECT_EQ(doc.range_header().step_count, k.count);
+    EXPECT_NEAR(doc.range_header().two_theta_start, k.start, 1e-9);
+    EXPECT_NEAR(doc.range_header().step_size, k.step, 1e-7);
+    EXPECT_EQ(doc.range_header().generator_voltage, 40);
+    EXPECT_EQ(doc.range_header().generator_current, 40);
+    for (std::size_t i = 0; i < k.first.size(); ++i) EXPECT_EQ(doc.values()[i], k.first[i]) << k.file << " " << i;
   }
 }
 
@@ -271,17 +271,17 @@ TEST(Raw4Real, CorundumGridMatchesItsXyeCompanion) {
   TALVOR_REQUIRE_SAMPLE(xye, "xy/corundum.xye");
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(raw)) << doc.last_open().message;
-  EXPECT_EQ(FieldText(doc.file_header.measure_date), "06/04/15");
+  EXPECT_EQ(FieldText(doc.file_header().measure_date), "06/04/15");
   std::istringstream in(test::ReadFile(xye));
   std::string line;
   std::getline(in, line);  // the header line
   std::vector<double> x;
   double a, b, c;
   while (in >> a >> b >> c) x.push_back(a);
-  ASSERT_EQ(static_cast<int32_t>(x.size()), doc.point_count);
-  const RawRangeHeader& r = doc.range_header;
+  ASSERT_EQ(static_cast<int32_t>(x.size()), doc.point_count());
+  const RawRangeHeader& r = doc.edit_range_header();
   EXPECT_NEAR(x.front(), r.two_theta_start, 1e-6);
-  EXPECT_NEAR(x.back(), r.two_theta_start + r.step_size * (doc.point_count - 1), 1e-4);
+  EXPECT_NEAR(x.back(), r.two_theta_start + r.step_size * (doc.point_count() - 1), 1e-4);
 }
 
 }  // namespace

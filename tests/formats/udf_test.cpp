@@ -58,10 +58,10 @@ class UdfTest : public ::testing::Test {
     return doc_->OnOpenDocument(path);
   }
   std::vector<float> Values() const {
-    return std::vector<float>(doc_->intensities.begin(), doc_->intensities.end());
+    return std::vector<float>(doc_->values().begin(), doc_->values().end());
   }
-  const RawFileHeader& h() const { return doc_->file_header; }
-  const RawRangeHeader& r() const { return doc_->range_header; }
+  const RawFileHeader& h() const { return doc_->file_header(); }
+  const RawRangeHeader& r() const { return doc_->range_header(); }
 
   TempDir dir_;
   int n_ = 0;
@@ -72,7 +72,7 @@ TEST_F(UdfTest, RealXpertFileMatchesItsXyExport) {
   TALVOR_REQUIRE_SAMPLE(udf, "udf/xpert7059.udf");
   TALVOR_REQUIRE_SAMPLE(xy, "xy/xpert7059.xy");
   ASSERT_TRUE(OpenPath(udf)) << doc_->last_open().message;
-  EXPECT_EQ(doc_->source_format, SourceFormat::Udf);
+  EXPECT_EQ(doc_->source_format(), SourceFormat::Udf);
   EXPECT_EQ(doc_->last_open().level, Level::Ok) << doc_->last_open().message;
   EXPECT_EQ(FieldText(h().sample_name), "7059");
   // Values holding '/' and ',' are kept whole.
@@ -105,7 +105,7 @@ TEST_F(UdfTest, RealCrLfFileWithEmptySampleMatchesItsXyExport) {
   TALVOR_REQUIRE_SAMPLE(udf, "udf/la2o3.udf");
   TALVOR_REQUIRE_SAMPLE(xy, "xy/la2o3.xy");
   ASSERT_TRUE(OpenPath(udf)) << doc_->last_open().message;
-  EXPECT_EQ(doc_->source_format, SourceFormat::Udf);
+  EXPECT_EQ(doc_->source_format(), SourceFormat::Udf);
   EXPECT_EQ(doc_->last_open().level, Level::Ok) << doc_->last_open().message;
   EXPECT_EQ(FieldText(h().sample_name), "");
   EXPECT_EQ(FieldText(h().measure_date), "06/03/25");
@@ -118,10 +118,12 @@ TEST_F(UdfTest, RealCrLfFileWithEmptySampleMatchesItsXyExport) {
 
 TEST_F(UdfTest, KeywordSectionDefaults) {
   ASSERT_TRUE(Open(std::string(kKeywords) + "  100, 200, 300\n")) << doc_->last_open().message;
-  EXPECT_EQ(doc_->source_format, SourceFormat::Udf);
+  EXPECT_EQ(doc_->source_format(), SourceFormat::Udf);
   EXPECT_DOUBLE_EQ(r().two_theta_start, 10.0);
   EXPECT_DOUBLE_EQ(r().step_size, 0.02);
-  EXPECT_EQ(r().step_count, 501);
+  // The angle range claims 501 points; the file holds three.
+  EXPECT_EQ(doc_->measurement().ranges.front().declared_points, 501);
+  EXPECT_EQ(r().step_count, 3);
   EXPECT_EQ(r().scan_type, 2);
   EXPECT_EQ(r().scan_mode, 9999);
   EXPECT_EQ(r().step_time, 1.0f);
@@ -133,14 +135,14 @@ TEST_F(UdfTest, KeywordSectionDefaults) {
   // The file's own time stands for the measurement date.
   std::tm t{};
   int err = 0;
-  auto file = SourceFile::Open(doc_->source_path, err);
+  auto file = SourceFile::Open(doc_->source_path(), err);
   ASSERT_TRUE(file && FileCreationLocalTime(*file, t));
   EXPECT_EQ(FieldText(h().measure_date), CFormat("%02d/%02d/%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100));
   // 3 of 501 values: the rest read as 0, with a warning.
   EXPECT_EQ(doc_->last_open().level, Level::Warning);
   EXPECT_NE(doc_->last_open().message.find("file ends after 3 of 501 points"), std::string::npos);
-  EXPECT_EQ(doc_->intensities[2], 300.0f);
-  EXPECT_EQ(doc_->intensities[3], 0.0f);
+  EXPECT_EQ(doc_->values()[2], 300.0f);
+  EXPECT_EQ(doc_->values()[3], 0.0f);
 }
 
 TEST_F(UdfTest, KeywordLines) {
@@ -198,7 +200,7 @@ TEST_F(UdfTest, KeywordLines) {
     std::string keywords(kKeywords);
     keywords.insert(keywords.find("RawScan"), std::string(c.line) + "\n");
     ASSERT_TRUE(Open(keywords + "1 2 3\n")) << doc_->last_open().message;
-    EXPECT_EQ(doc_->source_format, SourceFormat::Udf);
+    EXPECT_EQ(doc_->source_format(), SourceFormat::Udf);
     c.check(h(), r());
   }
 }
@@ -240,7 +242,8 @@ TEST_F(UdfTest, AngleRange) {
     SCOPED_TRACE(c.line);
     ASSERT_TRUE(Open(std::string(c.line) + "\nScanStepSize,1.0,/\nRawScan\n5 6 7\n"));
     EXPECT_DOUBLE_EQ(r().two_theta_start, c.start);
-    EXPECT_EQ(r().step_count, c.count);
+    const MeasuredRange& range = doc_->measurement().ranges.front();
+    EXPECT_EQ(range.incomplete() ? range.declared_points : r().step_count, c.count);
   }
 }
 
@@ -326,7 +329,7 @@ TEST_F(UdfTest, FilesThatAreNotUdf) {
   for (const auto& [what, bytes] : cases) {
     SCOPED_TRACE(what);
     EXPECT_FALSE(Open(bytes));
-    EXPECT_EQ(doc_->source_format, SourceFormat::None);
+    EXPECT_EQ(doc_->source_format(), SourceFormat::None);
     EXPECT_NE(doc_->last_open().message.find("unknown file format"), std::string::npos);
   }
 }
@@ -339,7 +342,7 @@ TEST_F(UdfTest, TextFileOfOne50MBLine) {
     for (int i = 0; i < 50; ++i) out << chunk;
   }
   EXPECT_FALSE(OpenPath(path));
-  EXPECT_EQ(doc_->source_format, SourceFormat::None);
+  EXPECT_EQ(doc_->source_format(), SourceFormat::None);
 
   // Refused within the first MiB: the probe reads no further.
   int err = 0;
@@ -359,12 +362,12 @@ TEST_F(UdfTest, RandomBytesAreRefused) {
   std::string bytes(1 << 20, '\0');
   for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
   EXPECT_FALSE(Open(bytes));
-  EXPECT_EQ(doc_->source_format, SourceFormat::None);
+  EXPECT_EQ(doc_->source_format(), SourceFormat::None);
 }
 
 TEST_F(UdfTest, CountBeyondTheFileIsAFailureWithAMessage) {
   ASSERT_FALSE(Open("DataAngleRange, 0, 100,/\nScanStepSize, 0.00001,/\nRawScan\n1 2 3\n"));
-  EXPECT_EQ(doc_->source_format, SourceFormat::Udf);
+  EXPECT_EQ(doc_->source_format(), SourceFormat::Udf);
   EXPECT_NE(doc_->last_open().message.find("more than the file can hold"), std::string::npos)
       << doc_->last_open().message;
 }

@@ -22,17 +22,17 @@ class UxdFixture : public ::testing::Test {
 
 TEST_F(UxdFixture, OurOwnExportReadsBack) {
   CTalvorDoc doc;
-  SetFieldText(doc.file_header.sample_name, "round trip");
-  SetFieldText(doc.file_header.anode_material, "Cu");
-  doc.file_header.alpha1_wavelength = 1.5406;
-  doc.file_header.alpha2_wavelength = 1.54439;
-  doc.file_header.alpha_ratio = 0.5;
-  SetFieldText(doc.file_header.measure_date, "03/04/10");
-  SetFieldText(doc.file_header.measure_time, "20:59:14");
-  doc.range_header.two_theta_start = 12.345678;
-  doc.range_header.theta_start = 6.172839;
-  doc.range_header.step_size = 0.015592;
-  doc.range_header.step_time = 2.5f;
+  SetFieldText(doc.edit_file_header().sample_name, "round trip");
+  SetFieldText(doc.edit_file_header().anode_material, "Cu");
+  doc.edit_file_header().alpha1_wavelength = 1.5406;
+  doc.edit_file_header().alpha2_wavelength = 1.54439;
+  doc.edit_file_header().alpha_ratio = 0.5;
+  SetFieldText(doc.edit_file_header().measure_date, "03/04/10");
+  SetFieldText(doc.edit_file_header().measure_time, "20:59:14");
+  doc.edit_range_header().two_theta_start = 12.345678;
+  doc.edit_range_header().theta_start = 6.172839;
+  doc.edit_range_header().step_size = 0.015592;
+  doc.edit_range_header().step_time = 2.5f;
   std::vector<float> values;
   for (int i = 0; i < 23; ++i) values.push_back(static_cast<float>(i * 37 % 1000));
   doc.SetData(values);
@@ -42,17 +42,17 @@ TEST_F(UxdFixture, OurOwnExportReadsBack) {
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(path)) << back.last_open().message;
   EXPECT_EQ(back.last_open().level, Level::Ok) << back.last_open().message;
-  EXPECT_EQ(back.source_format, SourceFormat::UxdText);
-  EXPECT_EQ(back.range_header.two_theta_start, 12.345678);
-  EXPECT_EQ(back.range_header.theta_start, 6.172839);
-  EXPECT_EQ(back.range_header.step_size, 0.015592);
-  EXPECT_EQ(back.range_header.step_time, 2.5f);
-  EXPECT_EQ(back.intensities, values);
-  EXPECT_EQ(FieldText(back.file_header.sample_name), "round trip");
-  EXPECT_EQ(FieldText(back.file_header.anode_material), "Cu");
-  EXPECT_EQ(FieldText(back.file_header.measure_date), "03/04/10");
-  EXPECT_EQ(FieldText(back.file_header.measure_time), "20:59:14");
-  EXPECT_EQ(back.file_header.alpha1_wavelength, 1.5406);
+  EXPECT_EQ(back.source_format(), SourceFormat::UxdText);
+  EXPECT_EQ(back.range_header().two_theta_start, 12.345678);
+  EXPECT_EQ(back.range_header().theta_start, 6.172839);
+  EXPECT_EQ(back.range_header().step_size, 0.015592);
+  EXPECT_EQ(back.range_header().step_time, 2.5f);
+  EXPECT_EQ(back.values(), values);
+  EXPECT_EQ(FieldText(back.file_header().sample_name), "round trip");
+  EXPECT_EQ(FieldText(back.file_header().anode_material), "Cu");
+  EXPECT_EQ(FieldText(back.file_header().measure_date), "03/04/10");
+  EXPECT_EQ(FieldText(back.file_header().measure_time), "20:59:14");
+  EXPECT_EQ(back.file_header().alpha1_wavelength, 1.5406);
 }
 
 const char kTwoRanges[] =
@@ -80,25 +80,25 @@ TEST_F(UxdFixture, EachDataBlockIsARange) {
   const std::string path = Write(kTwoRanges);
   CTalvorDoc first;
   ASSERT_TRUE(first.OnOpenDocument(path)) << first.last_open().message;
-  EXPECT_EQ(first.file_header.range_count, 2);
-  EXPECT_EQ(FieldText(first.file_header.sample_name), "two");
-  EXPECT_EQ(first.range_header.scan_type, 0);
-  EXPECT_EQ(first.range_header.two_theta_start, 10.0);
-  EXPECT_EQ(first.intensities, (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(first.file_header().range_count, 2);
+  EXPECT_EQ(FieldText(first.file_header().sample_name), "two");
+  EXPECT_EQ(first.range_header().scan_type, 0);
+  EXPECT_EQ(first.range_header().two_theta_start, 10.0);
+  EXPECT_EQ(first.values(), (std::vector<float>{1, 2, 3, 4}));
 
   // The second range keeps the file's keys and the first range's step time.
   CTalvorDoc second;
   ASSERT_TRUE(second.OnOpenDocument(path, nullptr, 2)) << second.last_open().message;
-  EXPECT_EQ(FieldText(second.file_header.sample_name), "two");
-  EXPECT_EQ(second.file_header.alpha1_wavelength, 1.5406);
-  EXPECT_EQ(second.range_header.scan_type, 5);
-  EXPECT_EQ(second.range_header.phi_start, 0.0);
-  EXPECT_EQ(second.range_header.two_theta_start, 34.4);
-  EXPECT_EQ(second.range_header.step_size, 5.0);
-  EXPECT_EQ(second.intensities, (std::vector<float>{3, 5}));
+  EXPECT_EQ(FieldText(second.file_header().sample_name), "two");
+  EXPECT_EQ(second.file_header().alpha1_wavelength, 1.5406);
+  EXPECT_EQ(second.range_header().scan_type, 5);
+  EXPECT_EQ(second.range_header().phi_start, 0.0);
+  EXPECT_EQ(second.range_header().two_theta_start, 34.4);
+  EXPECT_EQ(second.range_header().step_size, 5.0);
+  EXPECT_EQ(second.values(), (std::vector<float>{3, 5}));
   EXPECT_EQ(second.last_open().level, Level::Warning);
   EXPECT_NE(second.last_open().message.find("counts per second"), std::string::npos);
-  EXPECT_NE(FieldText(second.file_header.comment).find("Counts = cps x step time"), std::string::npos);
+  EXPECT_NE(FieldText(second.file_header().comment).find("Counts = cps x step time"), std::string::npos);
 
   CTalvorDoc third;
   EXPECT_FALSE(third.OnOpenDocument(path, nullptr, 3));
@@ -110,16 +110,16 @@ TEST_F(UxdFixture, AnglePairsGiveStartAndStepWhereTheKeysDoNot) {
   ASSERT_TRUE(doc.OnOpenDocument(Write("_FILEVERSION=1\n_DRIVE='2THETA'\n_2THETACOUNTS\n"
                                        "  5.00 10\n  5.25 11\n  5.50 12\n")))
       << doc.last_open().message;
-  EXPECT_EQ(doc.range_header.scan_type, 2);
-  EXPECT_EQ(doc.range_header.two_theta_start, 5.0);
-  EXPECT_EQ(doc.range_header.step_size, 0.25);
-  EXPECT_EQ(doc.intensities, (std::vector<float>{10, 11, 12}));
+  EXPECT_EQ(doc.range_header().scan_type, 2);
+  EXPECT_EQ(doc.range_header().two_theta_start, 5.0);
+  EXPECT_EQ(doc.range_header().step_size, 0.25);
+  EXPECT_EQ(doc.values(), (std::vector<float>{10, 11, 12}));
 }
 
 TEST_F(UxdFixture, CountsPerSecondWithoutStepTimeStayRates) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(Write("_DRIVE='COUPLED'\n_START=1\n_STEPSIZE=0.1\n_CPS\n 2.5 3.5\n")));
-  EXPECT_EQ(doc.intensities, (std::vector<float>{2.5, 3.5}));
+  EXPECT_EQ(doc.values(), (std::vector<float>{2.5, 3.5}));
   EXPECT_NE(doc.last_open().message.find("no step time"), std::string::npos) << doc.last_open().message;
 }
 
@@ -133,7 +133,7 @@ TEST_F(UxdFixture, ProbeWantsTheKeywordStructure) {
   for (const char* text : not_uxd) {
     CTalvorDoc doc;
     doc.OnOpenDocument(Write(text));  // a later, looser text format may still take it
-    EXPECT_NE(doc.source_format, SourceFormat::UxdText) << text;
+    EXPECT_NE(doc.source_format(), SourceFormat::UxdText) << text;
   }
 }
 
@@ -156,14 +156,14 @@ TEST(UxdReal, MatchesTheRawFileItWasConvertedFrom) {
     ASSERT_TRUE(text.OnOpenDocument(uxd)) << text.last_open().message;
     ASSERT_TRUE(binary.OnOpenDocument(raw)) << binary.last_open().message;
     EXPECT_EQ(text.last_open().level, Level::Ok) << name << ": " << text.last_open().message;
-    EXPECT_EQ(text.source_format, SourceFormat::UxdText);
-    EXPECT_EQ(text.intensities, binary.intensities) << name;
-    EXPECT_NEAR(text.range_header.two_theta_start, binary.range_header.two_theta_start, 1e-6) << name;
-    EXPECT_NEAR(text.range_header.step_size, binary.range_header.step_size, 5e-7) << name;
-    EXPECT_EQ(text.range_header.step_time, binary.range_header.step_time) << name;
-    EXPECT_EQ(text.file_header.alpha1_wavelength, 1.5406) << name;
-    EXPECT_EQ(FieldText(text.file_header.sample_name), FieldText(binary.file_header.sample_name)) << name;
-    EXPECT_EQ(FieldText(text.file_header.measure_date), FieldText(binary.file_header.measure_date)) << name;
+    EXPECT_EQ(text.source_format(), SourceFormat::UxdText);
+    EXPECT_EQ(text.values(), binary.values()) << name;
+    EXPECT_NEAR(text.range_header().two_theta_start, binary.range_header().two_theta_start, 1e-6) << name;
+    EXPECT_NEAR(text.range_header().step_size, binary.range_header().step_size, 5e-7) << name;
+    EXPECT_EQ(text.range_header().step_time, binary.range_header().step_time) << name;
+    EXPECT_EQ(text.file_header().alpha1_wavelength, 1.5406) << name;
+    EXPECT_EQ(FieldText(text.file_header().sample_name), FieldText(binary.file_header().sample_name)) << name;
+    EXPECT_EQ(FieldText(text.file_header().measure_date), FieldText(binary.file_header().measure_date)) << name;
   }
 }
 
@@ -181,13 +181,13 @@ TEST(UxdReal, PoleFigureRangesAreCountsFromRates) {
     TALVOR_REQUIRE_SAMPLE(path, k.file);
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 2)) << k.file << ": " << doc.last_open().message;
-    EXPECT_EQ(doc.file_header.range_count, k.ranges) << k.file;
-    EXPECT_EQ(doc.range_header.scan_type, 5) << k.file;
-    EXPECT_EQ(doc.range_header.step_size, 5.0) << k.file;
-    EXPECT_EQ(doc.point_count, k.points) << k.file;
+    EXPECT_EQ(doc.file_header().range_count, k.ranges) << k.file;
+    EXPECT_EQ(doc.range_header().scan_type, 5) << k.file;
+    EXPECT_EQ(doc.range_header().step_size, 5.0) << k.file;
+    EXPECT_EQ(doc.point_count(), k.points) << k.file;
     CTalvorDoc first;
     ASSERT_TRUE(first.OnOpenDocument(path)) << k.file;
-    EXPECT_FLOAT_EQ(first.intensities[0], k.first) << k.file;
+    EXPECT_FLOAT_EQ(first.values()[0], k.first) << k.file;
   }
 }
 

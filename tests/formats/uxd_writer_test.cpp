@@ -17,7 +17,7 @@ std::string ExportText(CTalvorDoc& doc) {
 TEST(UxdWriter, WholeFileForASmallRecord) {
   CTalvorDoc doc;
   test::FillSampleRecord(doc, {0.5f, 1.49f, -0.7f});
-  doc.file_header.total_run_time = 60.0f;
+  doc.edit_file_header().total_run_time = 60.0f;
   const std::string expected =
       ";Converted by talvor\r\n"
       "_SAMPLE='Quartz'\r\n"

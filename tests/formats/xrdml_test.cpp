@@ -65,8 +65,8 @@ TEST_F(XrdmlFixture, ReadsScanWavelengthsTubeAndSample) {
   CTalvorDoc doc;
   std::string points = std::string(kStartEnd) + R"(<intensities unit="counts">5 6 7 8</intensities>)";
   ASSERT_TRUE(doc.OnOpenDocument(Write(Xrdml(points)))) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format, SourceFormat::Xrdml);
-  const RawFileHeader& h = doc.file_header;
+  EXPECT_EQ(doc.source_format(), SourceFormat::Xrdml);
+  const RawFileHeader& h = doc.edit_file_header();
   EXPECT_EQ(FieldText(h.sample_name), "S-17");
   EXPECT_EQ(FieldText(h.comment).substr(0, 24), "first note; second note.");
   EXPECT_EQ(FieldText(h.measure_date), "11/03/16");
@@ -78,7 +78,7 @@ TEST_F(XrdmlFixture, ReadsScanWavelengthsTubeAndSample) {
   EXPECT_EQ(h.beta_wavelength, 1.39225);
   EXPECT_NEAR(h.alpha_average, (2 * 1.540598 + 1.544426) / 3, 1e-12);
   EXPECT_EQ(h.goniometer_radius, 240.0f);
-  const RawRangeHeader& r = doc.range_header;
+  const RawRangeHeader& r = doc.edit_range_header();
   EXPECT_EQ(r.scan_type, 0);
   EXPECT_EQ(r.scan_mode, 1);
   EXPECT_EQ(r.step_count, 4);
@@ -90,7 +90,7 @@ TEST_F(XrdmlFixture, ReadsScanWavelengthsTubeAndSample) {
   EXPECT_EQ(r.generator_voltage, 45);
   EXPECT_EQ(r.generator_current, 40);
   EXPECT_EQ(r.selected_wavelength, 1.540598);
-  EXPECT_EQ(doc.intensities, (std::vector<float>{5, 6, 7, 8}));
+  EXPECT_EQ(doc.values(), (std::vector<float>{5, 6, 7, 8}));
 }
 
 TEST_F(XrdmlFixture, CountsAndListedPositionsAreReadLikeIntensities) {
@@ -100,10 +100,10 @@ TEST_F(XrdmlFixture, CountsAndListedPositionsAreReadLikeIntensities) {
     <commonCountingTime unit="seconds">1.0</commonCountingTime>
     <counts unit="counts">11 12 13</counts>)";
   ASSERT_TRUE(doc.OnOpenDocument(Write(Xrdml(points, "2Theta")))) << doc.last_open().message;
-  EXPECT_EQ(doc.range_header.scan_type, 2);
-  EXPECT_EQ(doc.range_header.two_theta_start, 30.0);
-  EXPECT_NEAR(doc.range_header.step_size, 0.05, 1e-12);
-  EXPECT_EQ(doc.intensities, (std::vector<float>{11, 12, 13}));
+  EXPECT_EQ(doc.range_header().scan_type, 2);
+  EXPECT_EQ(doc.range_header().two_theta_start, 30.0);
+  EXPECT_NEAR(doc.range_header().step_size, 0.05, 1e-12);
+  EXPECT_EQ(doc.values(), (std::vector<float>{11, 12, 13}));
 }
 
 TEST_F(XrdmlFixture, CountsPerSecondBecomeCountsWithAWarning) {
@@ -111,7 +111,7 @@ TEST_F(XrdmlFixture, CountsPerSecondBecomeCountsWithAWarning) {
   std::string points = std::string(kStartEnd) + R"(<intensities unit="cps">1.5 2 2.5 3</intensities>)";
   ASSERT_TRUE(doc.OnOpenDocument(Write(Xrdml(points)))) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Warning);
-  EXPECT_EQ(doc.intensities, (std::vector<float>{3, 4, 5, 6}));
+  EXPECT_EQ(doc.values(), (std::vector<float>{3, 4, 5, 6}));
 }
 
 TEST_F(XrdmlFixture, EachScanIsARange) {
@@ -126,13 +126,13 @@ TEST_F(XrdmlFixture, EachScanIsARange) {
   std::string path = Write(Xrdml(std::string(kStartEnd) + "<intensities>5 6 7 8</intensities>", "Gonio", second));
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 2)) << doc.last_open().message;
-  EXPECT_EQ(doc.file_header.range_count, 2);
-  EXPECT_EQ(doc.file_header.measurement_status, 3);
-  EXPECT_EQ(FieldText(doc.file_header.measure_date), "11/04/16");
-  EXPECT_EQ(doc.range_header.scan_type, 3);
-  EXPECT_EQ(doc.range_header.theta_start, 1.0);
-  EXPECT_EQ(doc.range_header.step_size, 0.5);
-  EXPECT_EQ(doc.intensities, (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(doc.file_header().range_count, 2);
+  EXPECT_EQ(doc.file_header().measurement_status, 3);
+  EXPECT_EQ(FieldText(doc.file_header().measure_date), "11/04/16");
+  EXPECT_EQ(doc.range_header().scan_type, 3);
+  EXPECT_EQ(doc.range_header().theta_start, 1.0);
+  EXPECT_EQ(doc.range_header().step_size, 0.5);
+  EXPECT_EQ(doc.values(), (std::vector<float>{1, 2, 3}));
   CTalvorDoc third;
   EXPECT_FALSE(third.OnOpenDocument(path, nullptr, 3));
   EXPECT_TRUE(third.last_open().usage_error);
@@ -182,7 +182,7 @@ TEST_F(XrdmlFixture, RefusesBadDocuments) {
   for (const Case& k : cases) {
     CTalvorDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(Write(k.text))) << k.name;
-    EXPECT_EQ(doc.source_format, SourceFormat::Xrdml) << k.name;
+    EXPECT_EQ(doc.source_format(), SourceFormat::Xrdml) << k.name;
     EXPECT_NE(doc.last_open().message.find(k.reason), std::string::npos)
         << k.name << ": " << doc.last_open().message;
   }
@@ -202,12 +202,12 @@ TEST_F(XrdmlFixture, OnlyTheXrdmlRootIsClaimed) {
   // Other XML is left to the formats tried after this one.
   CTalvorDoc doc;
   doc.OnOpenDocument(Write("<?xml version=\"1.0\"?>\n<other><xrdMeasurements/></other>\n"));
-  EXPECT_NE(doc.source_format, SourceFormat::Xrdml);
+  EXPECT_NE(doc.source_format(), SourceFormat::Xrdml);
   std::string commented = "\xEF\xBB\xBF<!-- made by hand -->\n<?pi x?>\n" +
                           Xrdml(std::string(kStartEnd) + "<intensities>1 2 3 4</intensities>").substr(39);
   CTalvorDoc again;
   EXPECT_TRUE(again.OnOpenDocument(Write(commented))) << again.last_open().message;
-  EXPECT_EQ(again.source_format, SourceFormat::Xrdml);
+  EXPECT_EQ(again.source_format(), SourceFormat::Xrdml);
 }
 
 struct RealXrdml {
@@ -230,12 +230,12 @@ TEST(XrdmlReal, DecodesScanAndData) {
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path)) << k.file << ": " << doc.last_open().message;
     EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-    EXPECT_EQ(doc.file_header.alpha1_wavelength, 1.540598) << k.file;
-    EXPECT_EQ(FieldText(doc.file_header.anode_material), "Cu") << k.file;
-    EXPECT_EQ(doc.point_count, k.count) << k.file;
-    EXPECT_NEAR(doc.range_header.two_theta_start, k.start, 1e-9) << k.file;
-    EXPECT_NEAR(doc.range_header.step_size, k.step, 1e-4) << k.file;
-    for (std::size_t i = 0; i < k.first.size(); ++i) EXPECT_EQ(doc.intensities[i], k.first[i]) << k.file;
+    EXPECT_EQ(doc.file_header().alpha1_wavelength, 1.540598) << k.file;
+    EXPECT_EQ(FieldText(doc.file_header().anode_material), "Cu") << k.file;
+    EXPECT_EQ(doc.point_count(), k.count) << k.file;
+    EXPECT_NEAR(doc.range_header().two_theta_start, k.start, 1e-9) << k.file;
+    EXPECT_NEAR(doc.range_header().step_size, k.step, 1e-4) << k.file;
+    for (std::size_t i = 0; i < k.first.size(); ++i) EXPECT_EQ(doc.values()[i], k.first[i]) << k.file;
   }
 }
 
@@ -253,10 +253,10 @@ TEST(XrdmlReal, MatchesTheCompanionXyFiles) {
       x.push_back(a);
       y.push_back(b);
     }
-    ASSERT_EQ(static_cast<int32_t>(y.size()), doc.point_count) << name;
-    const RawRangeHeader& r = doc.range_header;
+    ASSERT_EQ(static_cast<int32_t>(y.size()), doc.point_count()) << name;
+    const RawRangeHeader& r = doc.edit_range_header();
     for (std::size_t i = 0; i < y.size(); ++i) {
-      ASSERT_EQ(doc.intensities[i], y[i]) << name << " point " << i;
+      ASSERT_EQ(doc.values()[i], y[i]) << name << " point " << i;
       ASSERT_NEAR(r.two_theta_start + r.step_size * static_cast<double>(i), x[i], 2e-9) << name << " point " << i;
     }
   }

@@ -21,10 +21,10 @@ const std::vector<float> kValues = {187.0f, 0.0f, 1.09375f, 0.1f, 1234567.0f, 3.
 
 CTalvorDoc MakeDocument() {
   CTalvorDoc doc;
-  SetFieldText(doc.file_header.sample_name, "Quartz\tstd");
-  doc.file_header.alpha1_wavelength = 1.5406;
-  doc.range_header.two_theta_start = 3.0;
-  doc.range_header.step_size = 0.015592;
+  SetFieldText(doc.edit_file_header().sample_name, "Quartz\tstd");
+  doc.edit_file_header().alpha1_wavelength = 1.5406;
+  doc.edit_range_header().two_theta_start = 3.0;
+  doc.edit_range_header().step_size = 0.015592;
   doc.SetData(kValues);
   return doc;
 }

@@ -58,10 +58,10 @@ inline void UseScratchSettings(const QString& folder) {
 // A record of `points` intensities from 10 degrees in steps of 0.02.
 inline CTalvorDoc MakeDocument(int points, const char* sample = "fixture") {
   CTalvorDoc doc;
-  SetFieldText(doc.file_header.sample_name, sample);
-  doc.range_header.two_theta_start = 10.0;
-  doc.range_header.step_size = 0.02;
-  doc.range_header.scan_type = 0;
+  SetFieldText(doc.edit_file_header().sample_name, sample);
+  doc.edit_range_header().two_theta_start = 10.0;
+  doc.edit_range_header().step_size = 0.02;
+  doc.edit_range_header().scan_type = 0;
   std::vector<float> values(static_cast<std::size_t>(points));
   for (int i = 0; i < points; ++i) values[i] = 100.0f + static_cast<float>((i * 37) % 500);
   doc.SetData(std::move(values));
@@ -71,7 +71,7 @@ inline CTalvorDoc MakeDocument(int points, const char* sample = "fixture") {
 // Writes a DIFFRACplus file of `points` points; returns its path.
 inline QString WriteRawFile(const QString& path, int points) {
   CTalvorDoc doc = MakeDocument(points);
-  doc.range_header.step_count = points;
+  doc.edit_range_header().step_count = points;
   doc.ExportTo(3, path.toStdString());
   return path;
 }

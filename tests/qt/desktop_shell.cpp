@@ -143,7 +143,7 @@ class DesktopShellTest : public QObject {
     QCOMPARE(frame->frames().size(), std::size_t{1});
     CChildFrame* child = frame->frames().front();
     QCOMPARE(child->windowTitle(), QStringLiteral("start.raw"));
-    QCOMPARE(child->view()->GetDocument()->point_count, 120);
+    QCOMPARE(child->view()->GetDocument()->point_count(), 120);
     QVERIFY(port.messages.empty());
     ExpectMenu129(frame, {RecentLine(1, path)});
     QCOMPARE(QSettings("talvor", "talvor").value("Recent File List/File1").toString(),
@@ -170,7 +170,7 @@ class DesktopShellTest : public QObject {
     app.SetPort(&port);
     QVERIFY(app.InitInstance({"talvor", sample}));
     CChildFrame* child = app.main_frame()->frames().front();
-    QCOMPARE(child->view()->GetDocument()->point_count, 2374);
+    QCOMPARE(child->view()->GetDocument()->point_count(), 2374);
     QCOMPARE(child->plot()->point_count(), 2374);
     QVERIFY(port.messages.empty());
   }
@@ -200,8 +200,8 @@ class DesktopShellTest : public QObject {
     Action(frame, "actionNew")->trigger();
     QCOMPARE(frame->frames().size(), std::size_t{1});
     CTalvorDoc* doc = frame->frames().front()->view()->GetDocument();
-    QCOMPARE(doc->point_count, 0);
-    QCOMPARE(doc->listing_lines, 90);
+    QCOMPARE(doc->point_count(), 0);
+    QCOMPARE(doc->listing_lines(), 90);
     QVERIFY(frame->ShowsDocumentMenu());
     frame->frames().front()->close();
     QVERIFY(!frame->ShowsDocumentMenu());

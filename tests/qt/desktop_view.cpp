@@ -147,7 +147,7 @@ class DesktopViewTest : public QObject {
     const QFontMetrics metrics(view.font());
     const int w = metrics.horizontalAdvance("i222");
     const int h = metrics.height();
-    QCOMPARE(view.GetDocument()->listing_lines, 1090);
+    QCOMPARE(view.GetDocument()->listing_lines(), 1090);
     QCOMPARE(view.total_size(), QSize(10 * w, 1090 * h));
     QCOMPARE(view.page_step(), QSize(20 * w, 20 * h));
     QCOMPARE(view.line_step(), QSize(w, h));

@@ -78,8 +78,8 @@ TEST(Listing, DefaultRecord) {
 
 TEST(Listing, MeasuredValues) {
   CTalvorDoc doc;
-  RawFileHeader& h = doc.file_header;
-  RawRangeHeader& r = doc.range_header;
+  RawFileHeader& h = doc.edit_file_header();
+  RawRangeHeader& r = doc.edit_range_header();
   h.measurement_status = 10;
   h.sample_changer = 1;
   h.primary_soller = 2;
@@ -131,18 +131,18 @@ TEST(Listing, MeasuredValues) {
 
 TEST(Listing, UnknownDelayMarkers) {
   CTalvorDoc doc;
-  doc.range_header.delay_time = 9999.0f;
-  doc.range_header.range_start_time = -1.0f;
+  doc.edit_range_header().delay_time = 9999.0f;
+  doc.edit_range_header().range_start_time = -1.0f;
   ExpectRows(doc, {{62, "delay time : unknown"},
                    {63, "time the range was started relative to sample : unknown"}});
 }
 
 TEST(Listing, CodesWithoutText) {
   CTalvorDoc doc;
-  doc.range_header.scan_type = 13;
-  doc.range_header.detector = 7;
-  doc.file_header.goniometer_model = 12;
-  doc.file_header.goniometer_radius = 0.0f;
+  doc.edit_range_header().scan_type = 13;
+  doc.edit_range_header().detector = 7;
+  doc.edit_file_header().goniometer_model = 12;
+  doc.edit_file_header().goniometer_radius = 0.0f;
   ExpectRows(doc, {{7, "Goniometer Model : "},
                    {11, "Goniometer radius : unknown"},
                    {43, "detector used for this range :  "},
@@ -153,15 +153,15 @@ TEST(Listing, CodesWithoutText) {
 TEST(Listing, FullWidthSampleNameStopsAtItsField) {
   CTalvorDoc doc;
   std::string sixty(60, 'Q');
-  SetFieldText(doc.file_header.sample_name, sixty);
-  SetFieldText(doc.file_header.comment, "must not show");
+  SetFieldText(doc.edit_file_header().sample_name, sixty);
+  SetFieldText(doc.edit_file_header().comment, "must not show");
   ExpectRows(doc, {{0, "Sample Name: " + sixty}});
 }
 
 TEST(Listing, DataRowsFollowTheRunningTwoTheta) {
   CTalvorDoc doc;
-  doc.range_header.two_theta_start = 10.0;
-  doc.range_header.step_size = 0.02;
+  doc.edit_range_header().two_theta_start = 10.0;
+  doc.edit_range_header().step_size = 0.02;
   doc.SetData({100.0f, 150.4f, 99.6f});
   std::vector<ListingLine> lines = BuildListing(doc);
   ASSERT_EQ(lines.size(), 78u);
@@ -172,7 +172,7 @@ TEST(Listing, DataRowsFollowTheRunningTwoTheta) {
 
 TEST(Listing, NoDataRowsWithoutABuffer) {
   CTalvorDoc doc;
-  doc.point_count = 5;  // a count, but nothing read
+  doc.edit_range_header().step_count = 5;  // a count, but nothing read
   ListingModel model(doc);
   EXPECT_EQ(model.RowCount(), 75);
   EXPECT_EQ(model.Row(75), "");
@@ -181,8 +181,8 @@ TEST(Listing, NoDataRowsWithoutABuffer) {
 
 TEST(Listing, RowOfALargeRecordIsThePlainRunningSum) {
   CTalvorDoc doc;
-  doc.range_header.two_theta_start = 3.3;
-  doc.range_header.step_size = 0.00713;
+  doc.edit_range_header().two_theta_start = 3.3;
+  doc.edit_range_header().step_size = 0.00713;
   const int64_t n = 1000003;
   std::vector<float> values(static_cast<std::size_t>(n));
   for (int64_t i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = static_cast<float>(i % 977);
@@ -192,14 +192,14 @@ TEST(Listing, RowOfALargeRecordIsThePlainRunningSum) {
 
   std::vector<int64_t> probes = {0, 1, 4095, 4096, 4097, 8191, 500000, 999999, n - 1};
   std::vector<std::string> expected(probes.size());
-  double x = doc.range_header.two_theta_start;
+  double x = doc.range_header().two_theta_start;
   std::size_t next = 0;
   for (int64_t i = 0; i < n && next < probes.size(); ++i) {
     if (i == probes[next]) {
-      expected[next] = CFormat("%2.4f   %5.0f", x, static_cast<double>(doc.intensities[static_cast<std::size_t>(i)]));
+      expected[next] = CFormat("%2.4f   %5.0f", x, static_cast<double>(doc.values()[static_cast<std::size_t>(i)]));
       ++next;
     }
-    x += doc.range_header.step_size;
+    x += doc.range_header().step_size;
   }
   for (std::size_t k = 0; k < probes.size(); ++k)
     EXPECT_EQ(model.Row(75 + probes[k]), expected[k]) << "point " << probes[k];
@@ -211,13 +211,13 @@ TEST(Listing, RealDiffracPlusFile) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   std::vector<ListingLine> lines = BuildListing(doc);
-  ASSERT_EQ(static_cast<int64_t>(lines.size()), 75 + doc.point_count);
+  ASSERT_EQ(static_cast<int64_t>(lines.size()), 75 + doc.point_count());
   EXPECT_EQ(lines[5].text, "File Type: RAW1.01");
   EXPECT_EQ(lines[11].text, "Goniometer radius : 200.50 mm");
   EXPECT_EQ(lines[32].text, "number of measured data points : 2374");
   EXPECT_EQ(lines[74].text, "2 Theta  Intensity");
-  ASSERT_GT(doc.point_count, 0);
-  const std::string start = CFormat("%2.4f", doc.range_header.two_theta_start);
+  ASSERT_GT(doc.point_count(), 0);
+  const std::string start = CFormat("%2.4f", doc.range_header().two_theta_start);
   EXPECT_EQ(lines[75].text.substr(0, start.size()), start);
 }
 

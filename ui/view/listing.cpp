@@ -151,8 +151,7 @@ std::string RangeHeaderRow(const RawRangeHeader& r, int64_t row) {
 
 // Data rows exist only for values the document actually holds.
 int64_t DataPointsOf(const CTalvorDoc& doc) {
-  if (!doc.HasData()) return 0;
-  return std::min<int64_t>(doc.point_count, static_cast<int64_t>(doc.intensities.size()));
+  return doc.HasData() ? doc.point_count() : 0;
 }
 
 }  // namespace
@@ -160,8 +159,8 @@ int64_t DataPointsOf(const CTalvorDoc& doc) {
 ListingModel::ListingModel(const CTalvorDoc& doc) : doc_(doc), points_(DataPointsOf(doc)) {
   // The same additions, in the same order, as one running sum over all
   // points: a position resumed from a checkpoint is bit-identical.
-  const double step = doc_.range_header.step_size;
-  double x = doc_.range_header.two_theta_start;
+  const double step = doc_.range_header().step_size;
+  double x = doc_.range_header().two_theta_start;
   checkpoints_.reserve(static_cast<std::size_t>(points_ / kCheckpointStride + 1));
   for (int64_t i = 0; i < points_; ++i) {
     if (i % kCheckpointStride == 0) checkpoints_.push_back(x);
@@ -174,14 +173,14 @@ int64_t ListingModel::RowCount() const { return kListingHeaderRows + points_; }
 double ListingModel::PositionOf(int64_t point) const {
   const int64_t checkpoint = point / kCheckpointStride;
   double x = checkpoints_[static_cast<std::size_t>(checkpoint)];
-  for (int64_t i = checkpoint * kCheckpointStride; i < point; ++i) x += doc_.range_header.step_size;
+  for (int64_t i = checkpoint * kCheckpointStride; i < point; ++i) x += doc_.range_header().step_size;
   return x;
 }
 
 std::string ListingModel::Row(int64_t row) const {
   if (row < 0 || row >= RowCount()) return {};
-  if (row <= 31) return FileHeaderRow(doc_.file_header, row);
-  if (row < kListingHeaderRows) return RangeHeaderRow(doc_.range_header, row);
+  if (row <= 31) return FileHeaderRow(doc_.file_header(), row);
+  if (row < kListingHeaderRows) return RangeHeaderRow(doc_.range_header(), row);
   const int64_t i = row - kListingHeaderRows;
   return CFormat("%2.4f   %5.0f", PositionOf(i), static_cast<double>(doc_.data()[i]));
 }

@@ -24,22 +24,22 @@ PatternPlot::PatternPlot(QWidget* parent) : QCustomPlot(parent) {
 }
 
 void PatternPlot::SetPattern(const CTalvorDoc& doc) {
-  const ScanAxis axis = ScanAxisOf(doc.range_header);
+  const ScanAxis axis = ScanAxisOf(doc.range_header());
   xAxis->setLabel(QString::fromUtf8(axis.label.c_str()));
   QVector<QCPGraphData> points;
   if (doc.HasData()) {
-    points.resize(doc.point_count);
+    points.resize(doc.point_count());
     // The same running sum as the listing's 2-theta column.
     double x = axis.start;
     const float* values = doc.data();
-    for (int32_t i = 0; i < doc.point_count; ++i) {
+    for (int32_t i = 0; i < doc.point_count(); ++i) {
       points[i] = QCPGraphData(x, values[i]);
-      x += doc.range_header.step_size;
+      x += doc.range_header().step_size;
     }
   }
   // A negative step gives descending positions; sorting keeps the data
   // usable for the graph's binary searches.
-  const bool sorted = doc.range_header.step_size >= 0;
+  const bool sorted = doc.range_header().step_size >= 0;
   graph(0)->data()->set(points, sorted);
   ResetView();
 }

@@ -35,7 +35,7 @@ void CTalvorView::OnInitialUpdate() {
   QFontMetrics metrics(font());
   const int w = metrics.horizontalAdvance(QStringLiteral("i222"));
   const int h = metrics.height();
-  total_ = QSize(ClampToInt(int64_t{doc_->listing_columns} * 10 * w), ClampToInt(int64_t{doc_->listing_lines} * h));
+  total_ = QSize(ClampToInt(int64_t{doc_->listing_columns()} * 10 * w), ClampToInt(int64_t{doc_->listing_lines()} * h));
   page_ = QSize(20 * w, 20 * h);
   line_ = QSize(w, h);
   UpdateScrollBars();
@@ -94,7 +94,7 @@ bool CTalvorView::OnPreparePrinting(QPrinter& printer, QWidget* parent) {
 
 int64_t CTalvorView::OnBeginPrinting(QPrinter& printer) const {
   const int h = QFontMetrics(font(), &printer).height();  // of "2222" on the printer
-  return PrintPageCount(h, doc_->listing_lines, printer.height());
+  return PrintPageCount(h, doc_->listing_lines(), printer.height());
 }
 
 int64_t CTalvorView::PrintPages(QPrinter& printer) {

@@ -1,0 +1,54 @@
+#include "core/range_outputs.h"
+
+#include <string>
+
+#include "core/cformat.h"
+#include "core/document.h"
+#include "core/export_table.h"
+
+namespace talvor {
+
+std::string RangeOutputPath(const std::string& target, int32_t k, int32_t count) {
+  const std::string name = FileNameOf(target);
+  const std::size_t dot = name.rfind('.');
+  const std::size_t cut = target.size() - name.size() + (dot == std::string::npos ? name.size() : dot);
+  const int width = static_cast<int>(std::to_string(count < 1 ? 1 : count).size());
+  return target.substr(0, cut) + CFormat("_%0*d", width, k) + target.substr(cut);
+}
+
+std::vector<RangeOutput> PlanRangeOutputs(const CTalvorDoc& doc, const ExportFormat& format,
+                                          const std::string& target) {
+  std::vector<int32_t> numbers;
+  for (const MeasuredRange& r : doc.measurement().ranges) numbers.push_back(r.number);
+  if (numbers.empty()) numbers.push_back(doc.current_range());
+  if (format.holds_ranges || numbers.size() == 1) return {{target, numbers}};
+  std::vector<RangeOutput> outputs;
+  const int32_t count = doc.range_count();
+  for (int32_t k : numbers) outputs.push_back({RangeOutputPath(target, k, count), {k}});
+  return outputs;
+}
+
+std::string FewerRangesWarning(int32_t ranges_in_file, int32_t written) {
+  if (ranges_in_file <= 1) return {};
+  return CFormat("the file holds %d ranges; range %d written; use --range K or --all-ranges", ranges_in_file,
+                 written);
+}
+
+RangeExportResult ExportRangeOutputs(CTalvorDoc& doc, const ExportFormat& format,
+                                     const std::vector<RangeOutput>& outputs, OutputClaims* claims,
+                                     std::string* console) {
+  RangeExportResult result;
+  for (const RangeOutput& output : outputs) {
+    const std::string refused = claims ? claims->Claim(output.path) : std::string();
+    if (!refused.empty()) {
+      result.failures.emplace_back(output.path, refused);
+      continue;
+    }
+    Outcome written = doc.ExportRangesTo(format.index, output.ranges, output.path, nullptr, console);
+    if (written.ok()) ++result.written;
+    else result.failures.emplace_back(output.path, written.message);
+  }
+  return result;
+}
+
+}  // namespace talvor

@@ -1,0 +1,56 @@
+// Converting the ranges of a multi-range file: formats that hold several
+// ranges take them all in one file; the others write one file per range,
+// named NAME_K.EXT. And the warning when fewer ranges are written than the
+// file holds, so that no range is lost in silence.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/outcome.h"
+
+namespace talvor {
+
+class CTalvorDoc;
+struct ExportFormat;
+class UserInterfacePort;
+
+// NAME_K.EXT for range k of count: K from 1, padded with zeros to the width
+// of count; the extension is kept as given ("a/b.xy", 3, 12 -> "a/b_03.xy").
+std::string RangeOutputPath(const std::string& target, int32_t k, int32_t count);
+
+// One output of an all-ranges conversion: its path and the ranges it holds.
+struct RangeOutput {
+  std::string path;
+  std::vector<int32_t> ranges;
+};
+
+// The outputs for writing every loaded range of doc to target.
+std::vector<RangeOutput> PlanRangeOutputs(const CTalvorDoc& doc, const ExportFormat& format,
+                                          const std::string& target);
+
+// "the file holds 30 ranges; range 1 written; use --range K or
+// --all-ranges", or "" when the file holds one range.
+std::string FewerRangesWarning(int32_t ranges_in_file, int32_t written);
+
+// Decides, for each output about to be written, whether it may be: never
+// over a source, never over another output of the same run.
+class OutputClaims {
+ public:
+  virtual ~OutputClaims() = default;
+  // "" when path may be written (and is now taken), else the reason.
+  virtual std::string Claim(const std::string& path) = 0;
+};
+
+// Writes the outputs one after the other; each failure is reported with
+// the output's path. Returns the worst outcome (warnings joined).
+struct RangeExportResult {
+  std::vector<std::pair<std::string, std::string>> failures;  // path, reason
+  int written = 0;
+};
+RangeExportResult ExportRangeOutputs(CTalvorDoc& doc, const ExportFormat& format,
+                                     const std::vector<RangeOutput>& outputs, OutputClaims* claims,
+                                     std::string* console);
+
+}  // namespace talvor

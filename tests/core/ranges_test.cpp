@@ -1,0 +1,233 @@
+// Every range of a multi-range file: loaded on request, written in one file
+// by the formats that hold several ranges, one file per range by the others,
+// and never lost in silence.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "cli/cli_run.h"
+#include "core/document.h"
+#include "core/export_table.h"
+#include "core/range_outputs.h"
+#include "fixtures.h"
+#include "test_util.h"
+
+namespace talvor {
+namespace {
+
+using test::TempDir;
+
+struct RangeSpec {
+  double start;
+  double step;
+  std::vector<float> values;
+};
+
+const std::vector<RangeSpec> kThree = {
+    {10.0, 0.1, {1, 2, 3, 4}}, {30.0, 0.2, {5, 6}}, {40.0, 0.05, {7, 8, 9}}};
+
+Measurement MakeRanges(const std::vector<RangeSpec>& specs) {
+  CTalvorDoc sample;
+  test::FillSampleRecord(sample, {});
+  Measurement m;
+  m.file_header = sample.file_header();
+  m.file_header.range_count = 0;
+  for (const RangeSpec& s : specs) {
+    RawRangeHeader r = sample.range_header();
+    r.two_theta_start = s.start;
+    r.step_size = s.step;
+    m.AddRange(r, s.values);
+  }
+  return m;
+}
+
+// Writes every range of the measurement with the export format index.
+std::string WriteAll(const std::string& path, const std::vector<RangeSpec>& specs, int index = 3) {
+  CTalvorDoc doc;
+  doc.SetMeasurement(MakeRanges(specs));
+  Outcome out = doc.ExportRangesTo(index, {1, 2, 3, 4, 5, 6, 7, 8, 9}, path);
+  EXPECT_TRUE(out.ok()) << out.message;
+  return path;
+}
+
+void ExpectRanges(const CTalvorDoc& doc, const std::vector<RangeSpec>& specs) {
+  ASSERT_EQ(doc.measurement().ranges.size(), specs.size());
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    const MeasuredRange& r = doc.measurement().ranges[i];
+    EXPECT_EQ(r.number, static_cast<int32_t>(i + 1));
+    EXPECT_DOUBLE_EQ(r.header.two_theta_start, specs[i].start) << "range " << i + 1;
+    EXPECT_NEAR(r.header.step_size, specs[i].step, 1e-9) << "range " << i + 1;
+    EXPECT_EQ(r.values, specs[i].values) << "range " << i + 1;
+  }
+}
+
+TEST(EveryRange, DiffracPlusRoundTripKeepsEachRange) {
+  TempDir dir;
+  const std::string path = WriteAll(dir.File("three.RAW"), kThree);
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, kAllRanges)) << doc.last_open().message;
+  EXPECT_EQ(doc.range_count(), 3);
+  ExpectRanges(doc, kThree);
+  ASSERT_TRUE(doc.SelectRange(2));
+  EXPECT_EQ(doc.point_count(), 2);
+  EXPECT_DOUBLE_EQ(doc.range_header().two_theta_start, 30.0);
+  EXPECT_FALSE(doc.SelectRange(4));
+}
+
+TEST(EveryRange, UxdRoundTripKeepsEachRange) {
+  TempDir dir;
+  const std::string path = WriteAll(dir.File("three.uxd"), kThree, 8);
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, kAllRanges)) << doc.last_open().message;
+  ExpectRanges(doc, kThree);
+}
+
+TEST(EveryRange, OneRangeLoadsOnlyThatRange) {
+  TempDir dir;
+  const std::string path = WriteAll(dir.File("three.RAW"), kThree);
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 3));
+  ASSERT_EQ(doc.measurement().ranges.size(), 1u);
+  EXPECT_EQ(doc.current_range(), 3);
+  EXPECT_EQ(doc.values(), kThree[2].values);
+  EXPECT_EQ(doc.range_count(), 3);
+}
+
+TEST(EveryRange, RealMultiRangeFilesLoadEveryRange) {
+  TALVOR_REQUIRE_SAMPLE(raw, "raw_v3/format1.raw");
+  TALVOR_REQUIRE_SAMPLE(uxd, "uxd/polefig68.uxd");
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(raw, nullptr, kAllRanges)) << doc.last_open().message;
+  ASSERT_EQ(doc.measurement().ranges.size(), 3u);
+  EXPECT_EQ(doc.measurement().ranges[2].point_count(), 51);
+  ASSERT_TRUE(doc.OnOpenDocument(uxd, nullptr, kAllRanges)) << doc.last_open().message;
+  EXPECT_EQ(doc.measurement().ranges.size(), 68u);
+  // Every range equals the same range opened alone.
+  CTalvorDoc alone;
+  ASSERT_TRUE(alone.OnOpenDocument(uxd, nullptr, 68));
+  EXPECT_EQ(doc.measurement().ranges.back().values, alone.values());
+}
+
+TEST(NoInventedPoints, ShortDataHoldsOnlyThePointsRead) {
+  TempDir dir;
+  const std::string path = test::WriteDiffracPlus(dir.File("short.raw"), std::vector<float>(100, 7.0f));
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 40 * 4);
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path));
+  EXPECT_EQ(doc.last_open().level, Level::Warning);
+  EXPECT_NE(doc.last_open().message.find("file ends after 60 of 100 points"), std::string::npos)
+      << doc.last_open().message;
+  EXPECT_EQ(doc.point_count(), 60);
+  EXPECT_EQ(doc.range_header().step_count, 60);
+  EXPECT_EQ(doc.measurement().ranges.front().declared_points, 100);
+  // The export holds the read points only.
+  const std::string xy = dir.File("short.xy");
+  ASSERT_TRUE(doc.ExportTo(10, xy).ok());
+  const std::string text = test::ReadFile(xy);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 60);
+}
+
+TEST(NoInventedPoints, ZerosStoredInTheFileAreData) {
+  TempDir dir;
+  std::vector<float> values(50, 0.0f);
+  values[0] = 12.0f;
+  const std::string path = test::WriteDiffracPlus(dir.File("zeros.raw"), values);
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path));
+  EXPECT_EQ(doc.last_open().level, Level::Ok);
+  EXPECT_EQ(doc.values(), values);
+}
+
+TEST(RangeOutputs, NamesArePaddedToTheRangeCount) {
+  struct Case {
+    const char* target;
+    int32_t k, count;
+    const char* expected;
+  } cases[] = {{"out/a.xy", 1, 3, "out/a_1.xy"},     {"out/a.xy", 3, 12, "out/a_03.xy"},
+               {"out/a.b.csv", 30, 30, "out/a.b_30.csv"}, {"noext", 2, 100, "noext_002"},
+               {"dir.d/noext", 2, 2, "dir.d/noext_2"}};
+  for (const Case& c : cases) EXPECT_EQ(RangeOutputPath(c.target, c.k, c.count), c.expected) << c.target;
+}
+
+TEST(RangeOutputs, FewerRangesWarningNamesTheWay) {
+  EXPECT_EQ(FewerRangesWarning(30, 1), "the file holds 30 ranges; range 1 written; use --range K or --all-ranges");
+  EXPECT_EQ(FewerRangesWarning(1, 1), "");
+}
+
+TEST(RangesOnTheCommandLine, OneRangeOfManyIsWrittenWithAWarning) {
+  TempDir dir;
+  const std::string path = WriteAll(dir.File("three.RAW"), kThree);
+  test::CliResult r = test::RunCli({"convert", path, "-o", dir.File("one.xy")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: the file holds 3 ranges; range 1 written; use --range K or --all-ranges"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST(RangesOnTheCommandLine, AllRangesOneFilePerRangeOrOneFile) {
+  TempDir dir;
+  const std::string path = WriteAll(dir.File("three.RAW"), kThree);
+  test::CliResult r = test::RunCli({"convert", path, "--all-ranges", "-o", dir.File("out.xy")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (int k = 1; k <= 3; ++k) EXPECT_TRUE(std::filesystem::exists(dir.File("out_" + std::to_string(k) + ".xy")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.xy")));
+
+  std::filesystem::create_directory(dir.File("folder"));
+  r = test::RunCli({"convert", path, "--all-ranges", "--format", "diffracplus", "--out", dir.File("folder")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(dir.File("folder/three.raw"), nullptr, kAllRanges));
+  ExpectRanges(doc, kThree);
+}
+
+TEST(RangesOnTheCommandLine, RangeFilesNeverReplaceASourceOrEachOther) {
+  TempDir dir;
+  const std::string many = WriteAll(dir.File("a.RAW"), kThree);
+  // "a_1.raw" is a source and the name of range 1 of a.RAW in the same folder.
+  const std::string clash = test::WriteDiffracPlus(dir.File("a_1.raw"), {1, 2});
+  const std::string before = test::ReadFile(clash);
+  test::CliResult r =
+      test::RunCli({"convert", many, clash, "--all-ranges", "--format", "at-v1", "--out", dir.path().string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("a_1.raw"), std::string::npos) << r.err;
+  EXPECT_EQ(test::ReadFile(clash), before);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("a_2.raw")));
+}
+
+TEST(RangesOnTheCommandLine, ShowAllListsEveryRange) {
+  TempDir dir;
+  const std::string path = WriteAll(dir.File("three.RAW"), kThree);
+  test::CliResult r = test::RunCli({"show", path, "--range", "all"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (const char* title : {"== Range 1 of 3", "== Range 2 of 3", "== Range 3 of 3"})
+    EXPECT_NE(r.out.find(title), std::string::npos) << title;
+}
+
+// xylib reads every block of a multi-range DIFFRACplus file we write.
+TEST(EveryRange, MultiRangeDiffracPlusReadsInXylib) {
+  if (std::system("command -v xyconv >/dev/null 2>&1") != 0) GTEST_SKIP() << "xyconv (libxy-bin) not installed";
+  TempDir dir;
+  const std::string path = WriteAll(dir.File("three.raw"), kThree);
+  const std::string cmd = "xyconv -m '" + dir.path().string() + "/xy' '" + path + "' >/dev/null 2>&1";
+  std::filesystem::create_directory(dir.File("xy"));
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  // Blocks start with "### block #K"; their data rows are the lines that
+  // are neither comments nor blank.
+  const std::string text = test::ReadFile(dir.File("xy/three.xy"));
+  std::vector<std::size_t> rows;
+  std::size_t start = 0;
+  for (std::size_t end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (line.rfind("### block", 0) == 0) rows.push_back(0);
+    else if (!rows.empty() && !line.empty() && line[0] != '#') ++rows.back();
+  }
+  ASSERT_EQ(rows.size(), 3u) << text;
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(rows[k], kThree[k].values.size()) << "block " << k;
+}
+
+}  // namespace
+}  // namespace talvor
