@@ -13,7 +13,7 @@ namespace talvor {
 std::string UxdDateText(const RawFileHeader& header);
 // Every line before "_COUNTS".
 std::string UxdHeaderText(const RawFileHeader& header, const RawRangeHeader& range);
-// The count of a stored intensity: value + 0.5, truncated toward zero.
+// The count of a stored intensity, rounded half away from zero.
 int32_t RoundedCount(float value);
 int WriteUxdData(OutputFile& out, int32_t count, const float* values);
 
