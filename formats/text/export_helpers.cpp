@@ -65,4 +65,8 @@ std::string UnusableStepText(const char* format_name, double step) {
                  format_name, std::isfinite(step) ? "0" : "not a finite number");
 }
 
+std::string UnusableStartText(const char* format_name) {
+  return CFormat("cannot write %s: the start angle is not a finite number", format_name);
+}
+
 }  // namespace talvor

@@ -70,5 +70,7 @@ std::size_t FormatFixed(char* dst, double value, int width, int precision);
 bool UsableStep(double step);
 // The refusal text for a record whose step is not usable.
 std::string UnusableStepText(const char* format_name, double step);
+// The refusal text for a record whose start is NaN or infinite.
+std::string UnusableStartText(const char* format_name);
 
 }  // namespace talvor

@@ -76,6 +76,11 @@ int ExportGsas(CTalvorDoc& doc, OutputFile& out, ExportContext& ctx) {
     ctx.refusal = UnusableStepText("GSAS", doc.range_header.step_size);
     return kRefused;
   }
+  // A BANK line needs a start as much as a step.
+  if (!std::isfinite(ScanStart(doc.range_header))) {
+    ctx.refusal = UnusableStartText("GSAS");
+    return kRefused;
+  }
   out.Write(GsasHeaderText(doc.file_header, doc.range_header));
   WriteGsasData(out, doc.point_count, doc.data());
   return out.error();

@@ -559,7 +559,10 @@ TEST(AtV2Write, RecordsOnlyWhenTheValuesAreKnown) {
 }
 
 TEST(AtV2Write, TemperatureIsTruncatedTowardZero) {
-  const std::pair<float, float> cases[] = {{298.7f, 298.0f}, {-1.0f, -1.0f}, {-3.9f, -3.0f}, {0.4f, 0.0f}};
+  // Beyond the 16-bit word the value is held at the word's ends.
+  const std::pair<float, float> cases[] = {{298.7f, 298.0f},     {-1.0f, -1.0f},       {-3.9f, -3.0f},
+                                           {0.4f, 0.0f},         {40000.0f, 32767.0f}, {-40000.0f, -32768.0f},
+                                           {3e9f, 32767.0f}};
   TempDir dir;
   for (const auto& [written, read] : cases) {
     CTalvorDoc doc = RecordToWrite();
@@ -570,6 +573,19 @@ TEST(AtV2Write, TemperatureIsTruncatedTowardZero) {
     ASSERT_TRUE(back.OnOpenDocument(path));
     EXPECT_EQ(back.range_header.temperature, read) << written;
   }
+}
+
+TEST(AtV2Write, IntegerWordsSaturate) {
+  TempDir dir;
+  CTalvorDoc doc = RecordToWrite();
+  doc.range_header.generator_voltage = 40000;
+  doc.range_header.generator_current = -70000;
+  std::string path = dir.File("g.raw");
+  ASSERT_TRUE(doc.ExportTo(2, path).ok());
+  CTalvorDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(path)) << back.last_open().message;
+  EXPECT_EQ(back.range_header.generator_voltage, 32767);
+  EXPECT_EQ(back.range_header.generator_current, -32768);
 }
 
 TEST(AtV2Write, ScanTypeWarningsGoToTheConsole) {
