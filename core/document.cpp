@@ -104,6 +104,7 @@ const char* SourceFormatNoteName(SourceFormat code) {
     case SourceFormat::Raw4:
     case SourceFormat::Xrdml:
     case SourceFormat::UxdText:
+    case SourceFormat::XyText:
     case SourceFormat::None: break;
   }
   const FormatCodec* codec = FindCodec(code);
