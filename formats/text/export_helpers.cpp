@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/cformat.h"
+#include "core/scanned_axis.h"
 
 namespace talvor {
 namespace {
@@ -34,14 +35,7 @@ int CountDecimals(double value) {
   return last;
 }
 
-double ScanStart(const RawRangeHeader& range) {
-  switch (range.scan_type) {
-    case 3: return range.theta_start;
-    case 4: return range.chi_start;
-    case 5: return range.phi_start;
-    default: return range.two_theta_start;
-  }
-}
+double ScanStart(const RawRangeHeader& range) { return ScannedStart(range); }
 
 void SlotLine::Place(std::size_t column, std::string_view text) {
   if (text_.size() < column) text_.resize(column, ' ');

@@ -20,8 +20,7 @@ namespace talvor {
 // NaN and infinities give 0.
 int CountDecimals(double value);
 
-// Start of the scanned drive: theta for scan type 3, chi for 4, phi for 5,
-// two-theta otherwise.
+// Start of the scanned drive (core/scanned_axis.h).
 double ScanStart(const RawRangeHeader& range);
 
 // A line of fixed-position slots, built the way the analysis programs

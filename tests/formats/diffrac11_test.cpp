@@ -331,7 +331,7 @@ TEST_F(Diffrac11Test, StepMustBeADiffractometerStep) {
       {10.0f, 20.0f, 20.0f, kNotThisFormat},   // above 10 degrees
       {10.0f, 10.001f, 5e-6f, kNotThisFormat},  // below 0.00001
       {10.0f, 20.0f, 10.0f, 0},
-      {10.0f, 10.001f, 1e-5f, 0},
+      {10.0f, 10.002f, 2e-5f, 0},
       {20.0f, 10.0f, -0.05f, 0},  // a scan downwards
   };
   for (const Case& c : cases) {

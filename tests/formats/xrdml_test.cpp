@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/document.h"
+#include "ui/view/listing.h"
 #include "test_util.h"
 
 #ifdef TALVOR_HAVE_PUGIXML
@@ -112,6 +113,49 @@ TEST_F(XrdmlFixture, CountsPerSecondBecomeCountsWithAWarning) {
   ASSERT_TRUE(doc.OnOpenDocument(Write(Xrdml(points)))) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Warning);
   EXPECT_EQ(doc.intensities, (std::vector<float>{3, 4, 5, 6}));
+}
+
+// Schema 2 stores raw counts; points measured with the attenuator in carry
+// their factor, and the measured intensity is count x factor. The top of a
+// peak must not read as a dip.
+TEST_F(XrdmlFixture, RawCountsAreMultipliedByTheBeamAttenuationFactors) {
+  const struct {
+    const char* what;
+    const char* data;
+    std::vector<float> expected;
+    bool noted;
+  } cases[] = {
+      {"one factor per point",
+       R"(<beamAttenuationFactors>1 1 188 1</beamAttenuationFactors><counts unit="counts">14602 13000 1877 13749</counts>)",
+       {14602, 13000, 352876, 13749}, true},
+      {"one factor for all",
+       R"(<beamAttenuationFactors>2.5</beamAttenuationFactors><counts unit="counts">2 4 6 8</counts>)",
+       {5, 10, 15, 20}, true},
+      {"intensities are corrected already",
+       R"(<beamAttenuationFactors>1 1 188 1</beamAttenuationFactors><intensities unit="counts">14602 13000 352876 13749</intensities>)",
+       {14602, 13000, 352876, 13749}, false},
+      {"counts without factors", R"(<counts unit="counts">1 2 3 4</counts>)", {1, 2, 3, 4}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTalvorDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Write(Xrdml(std::string(kStartEnd) + c.data)))) << doc.last_open().message;
+    EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
+    EXPECT_EQ(doc.intensities, c.expected);
+    // The listing says so above the data.
+    const std::vector<ListingLine> listing = BuildListing(doc);
+    EXPECT_EQ(listing[73].text, c.noted ? "Beam attenuation factors applied: intensity = counts x factor" : " ");
+    EXPECT_EQ(FieldText(doc.file_header.comment).find(kAttenuationAppliedNote) == 0, c.noted);
+  }
+}
+
+TEST_F(XrdmlFixture, AttenuationFactorsThatDoNotMatchTheCountsAreRefused) {
+  CTalvorDoc doc;
+  std::string points = std::string(kStartEnd) +
+                       R"(<beamAttenuationFactors>1 188</beamAttenuationFactors><counts unit="counts">1 2 3 4</counts>)";
+  EXPECT_FALSE(doc.OnOpenDocument(Write(Xrdml(points))));
+  EXPECT_NE(doc.last_open().message.find("2 beam attenuation factors for 4 counts"), std::string::npos)
+      << doc.last_open().message;
 }
 
 TEST_F(XrdmlFixture, EachScanIsARange) {
