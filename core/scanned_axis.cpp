@@ -22,6 +22,8 @@ constexpr AxisRow kAxes[] = {
 }  // namespace
 
 const ScannedAxis& ScannedAxisOf(const RawRangeHeader& range) {
+  // Writers ask once per point: the common 2-theta scans leave at once.
+  if (range.scan_type < kAxes[0].scan_type) return kTwoTheta;
   for (const AxisRow& row : kAxes)
     if (row.scan_type == range.scan_type) return range.*row.axis.start == kUnknownValue ? kTwoTheta : row.axis;
   return kTwoTheta;
