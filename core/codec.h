@@ -30,6 +30,7 @@ enum class SourceFormat : int32_t {
   Udf = 33,
   Xrdml = 34,
   UxdText = 35,
+  XyText = 36,
 };
 
 inline constexpr int kNotThisFormat = -1;

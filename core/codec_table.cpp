@@ -16,7 +16,8 @@ const std::vector<const FormatCodec*>& CodecTable() {
       &Diffrac5Codec(),     // 21
       &XrdmlCodec(),        // 34
       &UxdReaderCodec(),    // 35
-      &UdfCodec(),          // 33: tried last, it reads any text
+      &UdfCodec(),          // 33: reads any text with a RawScan line
+      &XyReaderCodec(),     // 36: tried last, it reads plain number columns
   };
   return table;
 }

@@ -106,6 +106,11 @@ struct RawRangeHeader {
 inline constexpr std::size_t kFileHeaderSize = 712;
 inline constexpr std::size_t kRangeHeaderSize = 304;
 
+// Said in the comment of a record whose intensities are raw counts
+// multiplied by the beam attenuation factors of their points; the listing
+// shows it with the data.
+inline constexpr char kAttenuationAppliedNote[] = "Counts x beam attenuation factors";
+
 // The unknown markers of the record.
 inline constexpr int32_t kUnknownCode = 9999;
 inline constexpr double kUnknownValue = 9999.0;

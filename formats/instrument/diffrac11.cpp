@@ -19,6 +19,7 @@
 #include "formats/instrument/diffrac11.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -269,9 +270,57 @@ int ReadDiffrac11NextRange(WordReader& words, const RawFileHeader& h, RawRangeHe
 
 // ---- probes ----
 
-using HeadersFn = int (*)(SourceFile&, RawFileHeader&, RawRangeHeader&, ReadContext&);
+// Neither format has a signature, so a header that reads without failing a
+// test is not proof enough: another program's binary file can hold a date
+// where these formats hold one. A header is taken only when what it says
+// fits the file. Files were written in disk blocks of 512 bytes (128 words),
+// so a file may hold up to a block more than its header accounts for, and an
+// aborted measurement may hold less; beyond that the header belongs to
+// another file.
+constexpr int64_t kDiskBlockWords = 128;
+// A diffractometer step: not above 10 degrees, not below 0.00001.
+constexpr double kLargestStep = 10.0;
+constexpr double kSmallestStep = 1e-5;
 
-int ProbeWords(SourceFile& file, ReadContext& ctx, HeadersFn read_headers) {
+// True when start, step and count describe a scan a diffractometer makes.
+bool PlausibleScan(const RawRangeHeader& r) {
+  const double step = std::fabs(r.step_size);
+  if (!(step >= kSmallestStep && step <= kLargestStep)) return false;
+  const double end = r.two_theta_start + r.step_size * (r.step_count > 0 ? r.step_count - 1 : 0);
+  return Within(end, -180.0, 180.0);
+}
+
+// Words the header says the file holds, and how many fewer an aborted
+// measurement may leave.
+struct DeclaredWords {
+  int64_t words;
+  int64_t may_lack;
+};
+
+DeclaredWords Diffrac11Words(const RawFileHeader& h, const RawRangeHeader&) {
+  const int64_t ranges = h.range_count;
+  return {kDiffrac11HeaderWords + ranges * (kDiffrac11RangeWords + kDiffrac11BlockWords),
+          kDiffrac11BlockWords};
+}
+
+DeclaredWords Diffrac5Words(const RawFileHeader& h, const RawRangeHeader& r) {
+  // K-alpha1 is set only when the two wavelength words follow the data.
+  const int64_t wavelengths = h.alpha1_wavelength != 0.0 ? 2 : 0;
+  return {kDiffrac5HeaderWords + static_cast<int64_t>(r.step_count) + wavelengths, kDiskBlockWords};
+}
+
+using HeadersFn = int (*)(SourceFile&, RawFileHeader&, RawRangeHeader&, ReadContext&);
+using DeclaredWordsFn = DeclaredWords (*)(const RawFileHeader&, const RawRangeHeader&);
+
+bool FitsTheFile(const RawFileHeader& h, const RawRangeHeader& r, DeclaredWordsFn declared, int64_t size,
+                 int stride) {
+  if (!PlausibleScan(r)) return false;
+  const int64_t file_words = size / stride;
+  const DeclaredWords d = declared(h, r);
+  return file_words <= d.words + kDiskBlockWords && file_words > d.words - d.may_lack;
+}
+
+int ProbeWords(SourceFile& file, ReadContext& ctx, HeadersFn read_headers, DeclaredWordsFn declared) {
   ctx.diffrac_word_stride = 4;
   unsigned char head[8] = {};
   std::size_t got = 0;
@@ -287,6 +336,7 @@ int ProbeWords(SourceFile& file, ReadContext& ctx, HeadersFn read_headers) {
   InitFileHeader(h);
   InitRangeHeader(r);
   if (read_headers(file, h, r, scratch) != 0) return kNotThisFormat;
+  if (!FitsTheFile(h, r, declared, file.size(), ctx.diffrac_word_stride)) return kNotThisFormat;
   return file.Seek(0);
 }
 
@@ -327,11 +377,11 @@ const Diffrac11Anode* FindDiffrac11Anode(std::string_view symbol) {
 }
 
 int ProbeDiffrac11(SourceFile& file, ReadContext& ctx) {
-  return ProbeWords(file, ctx, ReadDiffrac11Headers);
+  return ProbeWords(file, ctx, ReadDiffrac11Headers, Diffrac11Words);
 }
 
 int ProbeDiffrac5(SourceFile& file, ReadContext& ctx) {
-  return ProbeWords(file, ctx, ReadDiffrac5Headers);
+  return ProbeWords(file, ctx, ReadDiffrac5Headers, Diffrac5Words);
 }
 
 int ReadDiffrac11Headers(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {

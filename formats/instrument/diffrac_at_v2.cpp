@@ -108,15 +108,18 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// A value truncated toward zero, stored in a 16-bit word as its low 16 bits.
-// Values beyond the 32-bit range saturate first; NaN stores 0.
+// A value truncated toward zero for a 16-bit word. Values beyond the word's
+// range are held at its ends (a temperature of 40,000 K is stored 32,767,
+// never wrapped to a negative one); NaN stores 0.
 int16_t TruncToWord(double value) {
   if (std::isnan(value)) return 0;
   double t = std::trunc(value);
-  if (t < std::numeric_limits<int32_t>::min()) t = std::numeric_limits<int32_t>::min();
-  if (t > std::numeric_limits<int32_t>::max()) t = std::numeric_limits<int32_t>::max();
-  return static_cast<int16_t>(static_cast<int32_t>(t));
+  if (t < std::numeric_limits<int16_t>::min()) t = std::numeric_limits<int16_t>::min();
+  if (t > std::numeric_limits<int16_t>::max()) t = std::numeric_limits<int16_t>::max();
+  return static_cast<int16_t>(t);
 }
+
+int16_t SaturatedWord(int32_t value) { return TruncToWord(static_cast<double>(value)); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -534,7 +537,7 @@ int WriteAtV2RangeHeader(OutputFile& out, const RawRangeHeader& range, ExportCon
   Store<int16_t>(f, kOffLength, length);
   Store<int16_t>(f, kOffPoints, static_cast<int16_t>(range.step_count));
   Store<int16_t>(f, kOffScanCode, AtV2ScanCode(range.scan_type, ctx.console));
-  Store<int16_t>(f, kOffScanMode, static_cast<int16_t>(range.scan_mode));
+  Store<int16_t>(f, kOffScanMode, SaturatedWord(range.scan_mode));
   Store<float>(f, kOffStepTime, range.step_time);
   Store<float>(f, kOffStepSize, static_cast<float>(range.step_size));
   Store<float>(f, kOffTwoTheta, at::AngleToFile(range.two_theta_start));
@@ -556,7 +559,7 @@ int WriteAtV2RangeHeader(OutputFile& out, const RawRangeHeader& range, ExportCon
     unsigned char r[kRecordHeadBytes + kDetectorRecordBytes] = {};
     Store<int16_t>(r, 0, kDetectorRecord);
     Store<int16_t>(r, 2, kDetectorRecordBytes);
-    Store<int16_t>(r, 4, static_cast<int16_t>(range.detector2));
+    Store<int16_t>(r, 4, SaturatedWord(range.detector2));
     Store<int16_t>(r, 6, TruncToWord(range.amplifier_gain));
     Store<int16_t>(r, 8, TruncToWord(range.high_voltage));
     // Volts to millivolts, in single precision.
@@ -568,8 +571,8 @@ int WriteAtV2RangeHeader(OutputFile& out, const RawRangeHeader& range, ExportCon
     unsigned char r[kRecordHeadBytes + kGeneratorRecordBytes] = {};
     Store<int16_t>(r, 0, kGeneratorRecord);
     Store<int16_t>(r, 2, kGeneratorRecordBytes);
-    Store<int16_t>(r, 4, static_cast<int16_t>(range.generator_voltage));
-    Store<int16_t>(r, 6, static_cast<int16_t>(range.generator_current));
+    Store<int16_t>(r, 4, SaturatedWord(range.generator_voltage));
+    Store<int16_t>(r, 6, SaturatedWord(range.generator_current));
     out.Write(r, sizeof r);
   }
   if (delay_record) {

@@ -159,8 +159,12 @@ const char* MonthNumber(std::string_view name) {
 }
 
 // "dd-mmm-yyyy hh:mm": day at 0, month name at 3, year digits at 7 to 10,
-// then spaces and the time. Only the parts the value holds are taken.
+// then spaces and the time. Only the parts the value holds are taken; the
+// rest goes back to the record's defaults, so that a date from the file is
+// never paired with a time (or month) from the file system's clock.
 void ApplyFileDateTime(std::string_view value, RawFileHeader& h) {
+  SetFieldText(h.measure_date, "00/00/00");
+  SetFieldText(h.measure_time, "00:00:00");
   if (value.size() >= 2) {
     h.measure_date[3] = value[0];
     h.measure_date[4] = value[1];

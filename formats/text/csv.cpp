@@ -9,6 +9,7 @@
 #include "core/cformat.h"
 #include "core/document.h"
 #include "core/export_table.h"
+#include "core/scanned_axis.h"
 #include "core/vocabulary.h"
 
 namespace talvor {
@@ -177,7 +178,7 @@ std::string CsvHeaderText(const ExportSource& doc, std::string_view target) {
   FileHeaderRows(rows, doc.file_header, target);
   RangeHeaderRows(rows, doc.range_header());
   rows.Text("_____________", "_________________");
-  rows.Text("2 Theta", "Intensity");
+  rows.Text(ScannedAxisOf(doc.range_header()).name, "Intensity");
   rows.Text("_____________", "_________________");
   return std::move(rows.text());
 }
@@ -189,7 +190,7 @@ int ExportCsv(const ExportSource& doc, OutputFile& out, ExportContext&) {
   int64_t count = values ? std::min<int64_t>(doc.range_header().step_count,
                                              static_cast<int64_t>(doc.point_count()))
                          : 0;
-  double x = doc.range_header().two_theta_start;
+  double x = ScannedStart(doc.range_header());
   for (int64_t i = 0; i < count; ++i) {
     // Two numbers of at most 16 characters each, a comma and the line end.
     char* row = out.Room(40);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/cformat.h"
+#include "core/scanned_axis.h"
 
 namespace talvor {
 namespace {
@@ -34,14 +35,7 @@ int CountDecimals(double value) {
   return last;
 }
 
-double ScanStart(const RawRangeHeader& range) {
-  switch (range.scan_type) {
-    case 3: return range.theta_start;
-    case 4: return range.chi_start;
-    case 5: return range.phi_start;
-    default: return range.two_theta_start;
-  }
-}
+double ScanStart(const RawRangeHeader& range) { return ScannedStart(range); }
 
 void SlotLine::Place(std::size_t column, std::string_view text) {
   if (text_.size() < column) text_.resize(column, ' ');
@@ -63,6 +57,10 @@ bool UsableStep(double step) { return step != 0.0 && std::isfinite(step); }
 std::string UnusableStepText(const char* format_name, double step) {
   return CFormat("cannot write %s: the step size is %s; the format needs a constant, non-zero step",
                  format_name, std::isfinite(step) ? "0" : "not a finite number");
+}
+
+std::string UnusableStartText(const char* format_name) {
+  return CFormat("cannot write %s: the start angle is not a finite number", format_name);
 }
 
 }  // namespace talvor

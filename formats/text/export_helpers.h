@@ -20,8 +20,7 @@ namespace talvor {
 // NaN and infinities give 0.
 int CountDecimals(double value);
 
-// Start of the scanned drive: theta for scan type 3, chi for 4, phi for 5,
-// two-theta otherwise.
+// Start of the scanned drive (core/scanned_axis.h).
 double ScanStart(const RawRangeHeader& range);
 
 // A line of fixed-position slots, built the way the analysis programs
@@ -70,5 +69,7 @@ std::size_t FormatFixed(char* dst, double value, int width, int precision);
 bool UsableStep(double step);
 // The refusal text for a record whose step is not usable.
 std::string UnusableStepText(const char* format_name, double step);
+// The refusal text for a record whose start is NaN or infinite.
+std::string UnusableStartText(const char* format_name);
 
 }  // namespace talvor

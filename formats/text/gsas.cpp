@@ -91,6 +91,11 @@ int ExportGsas(const ExportSource& doc, OutputFile& out, ExportContext& ctx) {
       ctx.refusal = UnusableStepText("GSAS", range.header.step_size);
       return kRefused;
     }
+    // A BANK line needs a start as much as a step.
+    if (!std::isfinite(ScanStart(range.header))) {
+      ctx.refusal = UnusableStartText("GSAS");
+      return kRefused;
+    }
   }
   out.Write(TitleLine(doc.file_header, doc.range_header()));
   int bank = 0;

@@ -97,24 +97,23 @@ class LineReader {
   int error_ = 0;
 };
 
-// The leading number of text as a C conversion reads it; 0 when none.
+// The leading decimal number of text; 0 when none. Only the decimal form
+// counts: a hexadecimal "0x1A" reads as its leading 0, and "inf" or "nan"
+// as no number, since these files hold plain decimals.
 double LeadingNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   std::size_t digits = i < text.size() && text[i] == '+' ? i + 1 : i;
   std::string_view rest = text.substr(digits);
   if (digits > i && !rest.empty() && rest[0] == '-') return 0.0;
-  // from_chars reads the plain decimal forms exactly as the C conversion
-  // does; hexadecimal forms, out-of-range values and anything it refuses go
-  // to the C conversion itself.
-  const bool hex = (rest.size() > 1 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) ||
-                   (rest.size() > 2 && rest[0] == '-' && rest[1] == '0' && (rest[2] == 'x' || rest[2] == 'X'));
+  const std::size_t body = !rest.empty() && rest[0] == '-' ? 1 : 0;
+  auto is_digit = [&](std::size_t k) { return k < rest.size() && rest[k] >= '0' && rest[k] <= '9'; };
+  if (!is_digit(body) && !(body < rest.size() && rest[body] == '.' && is_digit(body + 1))) return 0.0;
   double value = 0.0;
-  if (!hex) {
-    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-    if (ec == std::errc()) return value;
-  }
-  std::string copy(text);
+  auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  if (ec == std::errc()) return value;
+  // Out of range: the C conversion gives the infinity or zero of the sign.
+  std::string copy(rest.substr(0, static_cast<std::size_t>(end - rest.data())));
   return ParseDouble(copy.c_str(), value) ? value : 0.0;
 }
 

@@ -318,8 +318,12 @@ void FillRangeHeader(const Keys& keys, RawRangeHeader& r, ReadContext& ctx) {
   r.scan_type = ScanTypeOf(keys, ctx);
   SetNumber(keys, "STEPTIME", r.step_time);
   SetNumber(keys, "STEPSIZE", r.step_size);
+  // The fixed positions of the axes not scanned tell the ranges of a pole
+  // figure apart: keep every one the range gives.
+  SetNumber(keys, "OMEGA", r.theta_start);
   SetNumber(keys, "THETA", r.theta_start);
   SetNumber(keys, "2THETA", r.two_theta_start);
+  SetNumber(keys, "PSI", r.chi_start);
   SetNumber(keys, "KHI", r.chi_start);
   SetNumber(keys, "CHI", r.chi_start);
   SetNumber(keys, "PHI", r.phi_start);

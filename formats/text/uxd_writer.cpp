@@ -112,7 +112,10 @@ std::string UxdRangeText(const RawRangeHeader& r) {
 }
 
 int32_t RoundedCount(float value) {
-  double v = static_cast<double>(value) + 0.5;
+  // Half away from zero: background-subtracted data holds negative values,
+  // and -5.448 is the count -5, as the other count writers give it.
+  const double x = static_cast<double>(value);
+  double v = x < 0.0 ? x - 0.5 : x + 0.5;
   // Counts beyond the 32-bit range are held at its ends; NaN reads as 0.
   if (std::isnan(v)) return 0;
   if (v >= 2147483647.0) return 2147483647;

@@ -16,7 +16,7 @@ std::string UxdHeaderText(const RawFileHeader& header, const RawRangeHeader& ran
 // The file-level lines, and one range's lines from _DRIVE on.
 std::string UxdFileText(const RawFileHeader& header);
 std::string UxdRangeText(const RawRangeHeader& range);
-// The count of a stored intensity: value + 0.5, truncated toward zero.
+// The count of a stored intensity, rounded half away from zero.
 int32_t RoundedCount(float value);
 int WriteUxdData(OutputFile& out, int32_t count, const float* values);
 

@@ -314,9 +314,30 @@ void ReadCountingTime(xml_node points, RawRangeHeader& r, ReadContext& ctx) {
     ctx.diag.Warn(CFormat("the counting time varies from point to point; the first (%g s) is kept", times.front()));
 }
 
+// Raw <counts> (schema 2) of points measured with the beam attenuator in
+// are the measured intensity divided by the point's attenuation factor;
+// <beamAttenuationFactors> gives one factor per point, or one for all.
+// <intensities> of the older schemas are corrected already.
+bool ApplyAttenuationFactors(xml_node points, std::vector<float>& values, ReadContext& ctx) {
+  xml_node node = Child(points, "beamAttenuationFactors");
+  if (!node) return false;
+  std::vector<double> factors;
+  if (!NumberList(node, "beam attenuation factors", factors, ctx)) return false;
+  if (factors.size() != 1 && factors.size() != values.size()) {
+    ctx.diag.Fail(CFormat("the scan gives %zu beam attenuation factors for %zu counts", factors.size(),
+                          values.size()));
+    return false;
+  }
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = static_cast<float>(values[i] * factors[factors.size() == 1 ? 0 : i]);
+  return true;
+}
+
 // The intensities as counts: from <intensities> or <counts>, per second
-// turned into counts with the counting time.
-bool ReadIntensities(xml_node points, const RawRangeHeader& r, std::vector<float>& values, ReadContext& ctx) {
+// turned into counts with the counting time, raw counts multiplied by the
+// beam attenuation factors.
+bool ReadIntensities(xml_node points, const RawRangeHeader& r, std::vector<float>& values, bool& attenuated,
+                     ReadContext& ctx) {
   xml_node data = Child(points, "intensities");
   if (!data) data = Child(points, "counts");
   if (!data) {
@@ -324,6 +345,8 @@ bool ReadIntensities(xml_node points, const RawRangeHeader& r, std::vector<float
     return false;
   }
   if (!NumberList(data, "intensities", values, ctx)) return false;
+  attenuated = LocalName(data.name()) == "counts" && ApplyAttenuationFactors(points, values, ctx);
+  if (!ctx.diag.failure.empty()) return false;
   std::string_view unit = data.attribute("unit").value();
   if (unit == "cps" || unit == "counts per second" || unit == "counts/s") {
     for (float& v : values) v *= r.step_time;
@@ -341,7 +364,7 @@ const ScanAxis& ScanAxisOf(xml_node scan, ReadContext& ctx) {
   return kScanAxes[0];
 }
 
-bool ReadScan(xml_node scan, RawRangeHeader& r, ReadContext& ctx) {
+bool ReadScan(xml_node scan, RawRangeHeader& r, bool& attenuated, ReadContext& ctx) {
   const ScanAxis& axis = ScanAxisOf(scan, ctx);
   r.scan_type = axis.scan_type;
   std::string_view mode = scan.attribute("mode").value();
@@ -350,7 +373,7 @@ bool ReadScan(xml_node scan, RawRangeHeader& r, ReadContext& ctx) {
   xml_node points = Child(scan, "dataPoints");
   ReadCountingTime(points, r, ctx);
   std::vector<float>& values = ctx.held_values;
-  if (!ReadIntensities(points, r, values, ctx)) return false;
+  if (!ReadIntensities(points, r, values, attenuated, ctx)) return false;
   if (!ReadPositions(points, axis, values.size(), r, ctx)) return false;
   r.step_count = static_cast<int32_t>(values.size());
   return true;
@@ -427,7 +450,13 @@ int ReadXrdmlHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, Read
   ReadWavelengths(measurement, h, r);
   ReadTube(measurement, h, r);
   ReadTimeStamp(Child(scan, "header"), h);
-  ReadScan(scan, r, ctx);
+  bool attenuated = false;
+  ReadScan(scan, r, attenuated, ctx);
+  // Said first in the comment, where the listing finds it.
+  if (attenuated) {
+    std::string comment(FieldText(h.comment));
+    SetFieldText(h.comment, std::string(kAttenuationAppliedNote) + (comment.empty() ? "" : ". " + comment));
+  }
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "core/cformat.h"
 #include "core/document.h"
 #include "core/export_table.h"
+#include "core/scanned_axis.h"
 
 namespace talvor {
 namespace {
@@ -53,14 +54,7 @@ int ExportColumns(const ExportSource& doc, OutputFile& out, bool with_uncertaint
 
 }  // namespace
 
-double ProfileStart(const RawRangeHeader& r) {
-  switch (r.scan_type) {
-    case 3: return r.theta_start;
-    case 4: return r.chi_start;
-    case 5: return r.phi_start;
-    default: return r.two_theta_start;
-  }
-}
+double ProfileStart(const RawRangeHeader& r) { return ScannedStart(r); }
 
 double ProfilePosition(const RawRangeHeader& r, int32_t i) {
   return ProfileStart(r) + static_cast<double>(i) * r.step_size;

@@ -8,8 +8,7 @@
 
 namespace talvor {
 
-// Start of the scanned axis: theta for an omega scan, chi and phi for their
-// scans, 2-theta otherwise.
+// Start of the scanned axis (core/scanned_axis.h).
 double ProfileStart(const RawRangeHeader& range);
 // Position of point i: start + i x step.
 double ProfilePosition(const RawRangeHeader& range, int32_t i);

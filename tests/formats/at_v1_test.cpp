@@ -193,7 +193,7 @@ TEST(AtV1Read, FillsTheRecordFromTheFirstRecord) {
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok);
 
-  const RawFileHeader& h = doc.edit_file_header();
+  const RawFileHeader& h = doc.file_header();
   EXPECT_EQ(h.measurement_status, 1);
   EXPECT_EQ(h.range_count, 1);
   EXPECT_EQ(FieldText(h.sample_name), "ABCDE");
@@ -223,7 +223,7 @@ TEST(AtV1Read, FillsTheRecordFromTheFirstRecord) {
   EXPECT_EQ(FieldText(h.measure_date), date);
   EXPECT_EQ(FieldText(h.measure_time), time);
 
-  const RawRangeHeader& g = doc.edit_range_header();
+  const RawRangeHeader& g = doc.range_header();
   EXPECT_EQ(g.step_count, 4);
   EXPECT_EQ(g.step_time, 2.5f);
   EXPECT_EQ(g.step_size, static_cast<double>(0.05f));
@@ -372,7 +372,7 @@ TEST(AtV1Write, RoundTripThroughTheDocument) {
   EXPECT_EQ(FieldText(back.file_header().sample_name), "Quartz");
   EXPECT_EQ(back.file_header().alpha1_wavelength, static_cast<double>(1.5406f));
   EXPECT_EQ(back.file_header().alpha2_wavelength, static_cast<double>(1.5444f));
-  const RawRangeHeader& r = back.edit_range_header();
+  const RawRangeHeader& r = back.range_header();
   EXPECT_EQ(r.step_count, 5);
   EXPECT_EQ(r.step_time, 0.7f);
   EXPECT_EQ(r.step_size, static_cast<double>(0.025f));
@@ -546,7 +546,7 @@ TEST(AtV1Real, Vinaigre) {
   EXPECT_EQ(FieldText(doc.file_header().anode_material), "Cu");
   EXPECT_EQ(doc.file_header().alpha1_wavelength, static_cast<double>(1.5406f));
   EXPECT_EQ(doc.file_header().alpha2_wavelength, static_cast<double>(1.54443f));
-  const RawRangeHeader& r = doc.edit_range_header();
+  const RawRangeHeader& r = doc.range_header();
   EXPECT_EQ(r.step_count, 876);
   EXPECT_EQ(r.two_theta_start, static_cast<double>(4.98f));
   EXPECT_EQ(r.step_size, static_cast<double>(0.04f));

@@ -336,7 +336,7 @@ TEST(AtV2Read, FillsTheRecord) {
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   EXPECT_EQ(doc.source_format(), SourceFormat::AtV2);
 
-  const RawFileHeader& h = doc.edit_file_header();
+  const RawFileHeader& h = doc.file_header();
   EXPECT_EQ(h.measurement_status, 1);
   EXPECT_EQ(h.range_count, 1);
   EXPECT_EQ(FieldText(h.sample_name), "ZINC");
@@ -354,7 +354,7 @@ TEST(AtV2Read, FillsTheRecord) {
   EXPECT_EQ(h.beta_wavelength, static_cast<double>(1.3922f));
   EXPECT_NEAR(h.alpha_average, (1.5406f + 0.5 * 1.5444f) / 1.5, 1e-9);
 
-  const RawRangeHeader& g = doc.edit_range_header();
+  const RawRangeHeader& g = doc.range_header();
   EXPECT_EQ(g.step_count, 4);
   EXPECT_EQ(g.scan_type, 129);
   EXPECT_EQ(g.detector, 5);
@@ -395,7 +395,7 @@ TEST(AtV2Read, SupplementaryRecordsAndUnknownTypes) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "s.raw", BuildV2(f)))) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  const RawRangeHeader& g = doc.edit_range_header();
+  const RawRangeHeader& g = doc.range_header();
   EXPECT_EQ(g.detector2, 17);
   EXPECT_EQ(g.amplifier_gain, 3.0f);
   EXPECT_EQ(g.high_voltage, 1200.0f);
@@ -559,7 +559,10 @@ TEST(AtV2Write, RecordsOnlyWhenTheValuesAreKnown) {
 }
 
 TEST(AtV2Write, TemperatureIsTruncatedTowardZero) {
-  const std::pair<float, float> cases[] = {{298.7f, 298.0f}, {-1.0f, -1.0f}, {-3.9f, -3.0f}, {0.4f, 0.0f}};
+  // Beyond the 16-bit word the value is held at the word's ends.
+  const std::pair<float, float> cases[] = {{298.7f, 298.0f},     {-1.0f, -1.0f},       {-3.9f, -3.0f},
+                                           {0.4f, 0.0f},         {40000.0f, 32767.0f}, {-40000.0f, -32768.0f},
+                                           {3e9f, 32767.0f}};
   TempDir dir;
   for (const auto& [written, read] : cases) {
     CTalvorDoc doc = RecordToWrite();
@@ -570,6 +573,19 @@ TEST(AtV2Write, TemperatureIsTruncatedTowardZero) {
     ASSERT_TRUE(back.OnOpenDocument(path));
     EXPECT_EQ(back.range_header().temperature, read) << written;
   }
+}
+
+TEST(AtV2Write, IntegerWordsSaturate) {
+  TempDir dir;
+  CTalvorDoc doc = RecordToWrite();
+  doc.edit_range_header().generator_voltage = 40000;
+  doc.edit_range_header().generator_current = -70000;
+  std::string path = dir.File("g.raw");
+  ASSERT_TRUE(doc.ExportTo(2, path).ok());
+  CTalvorDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(path)) << back.last_open().message;
+  EXPECT_EQ(back.range_header().generator_voltage, 32767);
+  EXPECT_EQ(back.range_header().generator_current, -32768);
 }
 
 TEST(AtV2Write, ScanTypeWarningsGoToTheConsole) {
@@ -593,7 +609,7 @@ TEST(AtV2Write, RoundTripThroughTheDocument) {
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(path)) << back.last_open().message;
   EXPECT_EQ(back.last_open().level, Level::Ok) << back.last_open().message;
-  const RawFileHeader& h = back.edit_file_header();
+  const RawFileHeader& h = back.file_header();
   EXPECT_EQ(h.range_count, 1);
   EXPECT_EQ(FieldText(h.sample_name), "Quartz");
   EXPECT_EQ(FieldText(h.comment),
@@ -603,7 +619,7 @@ TEST(AtV2Write, RoundTripThroughTheDocument) {
   EXPECT_EQ(FieldText(h.anode_material), "Cu");
   EXPECT_EQ(h.goniometer_model, 1);
   EXPECT_EQ(h.alpha_ratio, 0.5);
-  const RawRangeHeader& r = back.edit_range_header();
+  const RawRangeHeader& r = back.range_header();
   EXPECT_EQ(r.step_count, 5);
   EXPECT_EQ(r.scan_type, 3);
   EXPECT_EQ(r.scan_mode, 1);
@@ -765,7 +781,7 @@ TEST(AtV2Real, Zincite) {
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   EXPECT_EQ(doc.source_format(), SourceFormat::AtV2);
-  const RawFileHeader& h = doc.edit_file_header();
+  const RawFileHeader& h = doc.file_header();
   EXPECT_EQ(h.range_count, 1);
   EXPECT_EQ(FieldText(h.sample_name), "ZINCITE.DAT");
   EXPECT_EQ(FieldText(h.comment).substr(0, 72),
@@ -778,7 +794,7 @@ TEST(AtV2Real, Zincite) {
   EXPECT_EQ(h.alpha2_wavelength, static_cast<double>(1.5443f));
   EXPECT_EQ(h.alpha_ratio, static_cast<double>(0.514f));
   EXPECT_EQ(h.beta_wavelength, static_cast<double>(1.3924f));
-  const RawRangeHeader& r = doc.edit_range_header();
+  const RawRangeHeader& r = doc.range_header();
   EXPECT_EQ(r.step_count, 7251);
   EXPECT_EQ(r.two_theta_start, 5.0);
   EXPECT_EQ(r.theta_start, 2.5);

@@ -402,6 +402,22 @@ TEST_F(CsvExport, DataRowsUseARunningSumAndGeneralNotation) {
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
+TEST_F(CsvExport, DataRowsFollowTheScannedAxis) {
+  // A phi scan of a pole figure at a fixed 2-theta of 43.2.
+  doc_.edit_range_header().scan_type = 5;
+  doc_.edit_range_header().two_theta_start = 43.2;
+  doc_.edit_range_header().phi_start = 1.5;
+  doc_.edit_range_header().step_size = 3.0;
+  doc_.edit_range_header().step_count = 3;
+  doc_.SetData({100.0f, 150.5f, 7.0f});
+  std::string text = Export(doc_, Path());
+  const std::string tail = "Phi,Intensity\r\n_____________,_________________\r\n"
+                           "1.5,100\r\n4.5,150.5\r\n7.5,7\r\n";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  EXPECT_NE(text.find("2-Theta start in deg,43.2\r\n"), std::string::npos);
+}
+
 TEST_F(CsvExport, DataRowsNeverPassTheValuesHeld) {
   doc_.edit_range_header().two_theta_start = 1.0;
   doc_.edit_range_header().step_size = 1.0;

@@ -77,8 +77,8 @@ TEST_F(D5000Test, V2FileOpensWithEveryField) {
   EXPECT_EQ(doc->source_format(), SourceFormat::D5000V2);
   ExpectNoEarlierProbeClaims(last_path_, SourceFormat::D5000V2);
 
-  const RawFileHeader& h = doc->edit_file_header();
-  const RawRangeHeader& r = doc->edit_range_header();
+  const RawFileHeader& h = doc->file_header();
+  const RawRangeHeader& r = doc->range_header();
   EXPECT_EQ(FieldText(h.comment), "Converted DIFFRAC-5000 V2 file. Converted by talvor from D5000 V2.");
   EXPECT_EQ(h.measurement_status, 10);
   EXPECT_EQ(h.range_count, 1);
@@ -132,8 +132,8 @@ TEST_F(D5000Test, V1FileOpensWithItsFields) {
   EXPECT_EQ(doc->source_format(), SourceFormat::D5000V1);
   ExpectNoEarlierProbeClaims(last_path_, SourceFormat::D5000V1);
 
-  const RawFileHeader& h = doc->edit_file_header();
-  const RawRangeHeader& r = doc->edit_range_header();
+  const RawFileHeader& h = doc->file_header();
+  const RawRangeHeader& r = doc->range_header();
   EXPECT_EQ(FieldText(h.comment), "Converted DIFFRAC-5000 V1 file. Converted by talvor from D5000 V1.");
   EXPECT_EQ(h.measurement_status, 1);
   EXPECT_EQ(FieldText(h.user), "SMITH");
@@ -238,7 +238,7 @@ TEST_F(D5000Test, ScanCodeChoosesTypeAndStartField) {
       s.scan_code = c.code;
       s.sets = {{25.0f, 25.2f, 0.02f, 1.0f, 0.5f}};
       auto doc = Open(version, s);
-      const RawRangeHeader& r = doc->edit_range_header();
+      const RawRangeHeader& r = doc->range_header();
       EXPECT_EQ(r.scan_type, c.scan_type) << c.code;
       EXPECT_DOUBLE_EQ(r.two_theta_start, c.field == TwoTheta ? 25.0 : kUnknownValue) << c.code;
       EXPECT_DOUBLE_EQ(r.theta_start, c.field == Theta ? 25.0 : kUnknownValue) << c.code;
@@ -334,7 +334,7 @@ TEST_F(D5000Test, V2SampleLettersAndCradleAngles) {
   s.detector = 1;  // PSD: the delay time is not taken
   s.radius = -5.0f;
   auto doc = Open(V::Two, s);
-  const RawRangeHeader& r = doc->edit_range_header();
+  const RawRangeHeader& r = doc->range_header();
   EXPECT_DOUBLE_EQ(r.chi_start, 12.0);
   EXPECT_DOUBLE_EQ(r.phi_start, 34.0);
   EXPECT_EQ(r.scan_mode, 1);
@@ -401,7 +401,7 @@ TEST_F(D5000Test, RangeGroupsChooseParameterSetAndData) {
       ASSERT_EQ(doc->last_open().level, Level::Ok) << doc->last_open().message;
       EXPECT_EQ(doc->file_header().range_count, 6);
       EXPECT_NE(FieldText(doc->file_header().comment).find("Converted by talvor"), std::string::npos);
-      const RawRangeHeader& r = doc->edit_range_header();
+      const RawRangeHeader& r = doc->range_header();
       EXPECT_DOUBLE_EQ(r.two_theta_start, c.start) << c.range;
       EXPECT_EQ(r.step_time, c.time) << c.range;
       ASSERT_EQ(doc->point_count(), c.points) << c.range;

@@ -62,8 +62,8 @@ TEST_P(Diffrac11StrideTest, ReadsHeaderRangeAndData) {
   D11File f;
   f.range_list[0].values = Ramp(200, 100.0f);
   ASSERT_TRUE(Open(f.Bytes(GetParam()))) << doc_->last_open().message;
-  const RawFileHeader& h = doc_->edit_file_header();
-  const RawRangeHeader& r = doc_->edit_range_header();
+  const RawFileHeader& h = doc_->file_header();
+  const RawRangeHeader& r = doc_->range_header();
   EXPECT_EQ(doc_->source_format(), SourceFormat::Diffrac11);
   EXPECT_EQ(doc_->last_open().level, Level::Ok) << doc_->last_open().message;
   EXPECT_EQ(FieldText(h.sample_name), "QUARTZ");
@@ -96,8 +96,8 @@ TEST_P(Diffrac11StrideTest, Diffrac5ReadsHeaderAndData) {
   D5File f;
   f.values = Ramp(501, 300.0f);
   ASSERT_TRUE(Open(f.Bytes(GetParam()))) << doc_->last_open().message;
-  const RawFileHeader& h = doc_->edit_file_header();
-  const RawRangeHeader& r = doc_->edit_range_header();
+  const RawFileHeader& h = doc_->file_header();
+  const RawRangeHeader& r = doc_->range_header();
   EXPECT_EQ(doc_->source_format(), SourceFormat::Diffrac5);
   EXPECT_EQ(doc_->last_open().level, Level::Ok) << doc_->last_open().message;
   EXPECT_EQ(FieldText(h.sample_name), "SILICON POWDER  ");
@@ -153,7 +153,7 @@ TEST_F(Diffrac11Test, AnodeTableBySymbol) {
     f.alpha1 = 0.5594f;
     f.difference = 0.0043f;
     ASSERT_TRUE(Open(f.Bytes())) << doc_->last_open().message;
-    const RawFileHeader& h = doc_->edit_file_header();
+    const RawFileHeader& h = doc_->file_header();
     EXPECT_EQ(FieldText(h.anode_material), c.symbol);
     EXPECT_NEAR(h.alpha_average, c.alpha_average, 1e-6);
     EXPECT_NEAR(h.alpha1_wavelength, c.alpha1, 1e-6);
@@ -287,7 +287,7 @@ TEST_F(Diffrac11Test, LaterRangeOfMultiRangeFile) {
   EXPECT_EQ(doc_->values().back(), 119.0f);
 
   ASSERT_TRUE(Open(f.Bytes(6), 2)) << doc_->last_open().message;
-  const RawRangeHeader& r = doc_->edit_range_header();
+  const RawRangeHeader& r = doc_->range_header();
   EXPECT_EQ(doc_->file_header().range_count, 2);
   EXPECT_DOUBLE_EQ(r.two_theta_start, 30.0);
   EXPECT_EQ(r.step_count, 40);
@@ -303,18 +303,54 @@ TEST_F(Diffrac11Test, LaterRangeOfMultiRangeFile) {
   EXPECT_TRUE(doc_->last_open().usage_error);
 }
 
-TEST_F(Diffrac11Test, RangeCountOf65535InOneRangeFile) {
-  D11File f;
-  f.ranges = 65535;
-  f.range_list[0].values = Ramp(200, 1.0f);
-  ASSERT_TRUE(Open(f.Bytes())) << doc_->last_open().message;
-  EXPECT_EQ(doc_->file_header().range_count, 65535);
-  EXPECT_EQ(doc_->point_count(), 200);
+TEST_F(Diffrac11Test, HeaderMustFitTheFile) {
+  // A range count the file cannot hold, or a file far longer than its
+  // header accounts for, is another program's file.
+  D11File many;
+  many.ranges = 65535;
+  EXPECT_EQ(Probe(ProbeDiffrac11, many.Bytes()), kNotThisFormat);
+  EXPECT_EQ(Probe(ProbeDiffrac11, many.Bytes(6)), kNotThisFormat);
+  D11File padded;
+  std::string long_file = padded.Bytes() + std::string(4 * 129, '\0');
+  EXPECT_EQ(Probe(ProbeDiffrac11, long_file), kNotThisFormat);
+  // Up to a disk block of padding is still the format.
+  EXPECT_EQ(Probe(ProbeDiffrac11, padded.Bytes() + std::string(4 * 128, '\0')), 0);
 
-  // A range the file does not hold ends at the end of the file.
-  EXPECT_FALSE(Open(f.Bytes(), 65535));
-  EXPECT_NE(doc_->last_open().message.find("file ends before range 2"), std::string::npos)
-      << doc_->last_open().message;
+  D5File d5;
+  EXPECT_EQ(Probe(ProbeDiffrac5, d5.Bytes() + std::string(512, '\0')), kNotThisFormat);
+  d5.values.resize(300);  // an aborted measurement: 201 points missing
+  EXPECT_EQ(Probe(ProbeDiffrac5, d5.Bytes()), kNotThisFormat);
+  d5.values.resize(400);  // within a disk block of the end
+  EXPECT_EQ(Probe(ProbeDiffrac5, d5.Bytes()), 0);
+}
+
+TEST_F(Diffrac11Test, StepMustBeADiffractometerStep) {
+  struct Case {
+    float start, end, step;
+    int expected;
+  };
+  const Case cases[] = {
+      {10.0f, 20.0f, 20.0f, kNotThisFormat},   // above 10 degrees
+      {10.0f, 10.001f, 5e-6f, kNotThisFormat},  // below 0.00001
+      {10.0f, 20.0f, 10.0f, 0},
+      {10.0f, 10.002f, 2e-5f, 0},
+      {20.0f, 10.0f, -0.05f, 0},  // a scan downwards
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " " << c.end << " " << c.step);
+    D11File f;
+    f.range_list[0].start = c.start;
+    f.range_list[0].end = c.end;
+    f.range_list[0].step = c.step;
+    EXPECT_EQ(Probe(ProbeDiffrac11, f.Bytes()), c.expected);
+    D5File d5;
+    d5.start = c.start;
+    d5.end = c.end;
+    d5.step = c.step;
+    int32_t points = static_cast<int32_t>((c.end - c.start) / c.step + 1.5f);
+    d5.values.assign(static_cast<std::size_t>(points > 0 ? points : 0), 10.0f);
+    EXPECT_EQ(Probe(ProbeDiffrac5, d5.Bytes()), c.expected);
+  }
 }
 
 TEST_F(Diffrac11Test, ShortDataReadsAsZerosWithWarning) {

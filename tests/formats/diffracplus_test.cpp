@@ -82,7 +82,7 @@ TEST(DiffracPlus, OldVersionIsAdjusted) {
   test::WriteFile(dir.File("old.raw"), MakeRaw(b.h, b.r, {}));
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(dir.File("old.raw")));
-  const RawFileHeader& h = doc.edit_file_header();
+  const RawFileHeader& h = doc.file_header();
   EXPECT_EQ(FieldText(h.user), "Jo");
   EXPECT_NEAR(h.alpha1_wavelength, 1.54056, 1e-12);
   EXPECT_EQ(h.alpha_ratio, 0.5);

@@ -149,6 +149,21 @@ TEST(GsasExport, UnusableStepIsRefused) {
   }
 }
 
+TEST(GsasExport, NonFiniteStartIsRefused) {
+  const double starts[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()};
+  for (double start : starts) {
+    CTalvorDoc doc = GsasDoc(start, 0.02, 2, {1.0f, 2.0f});
+    test::TempDir dir;
+    std::string path = dir.File("refused.gss");
+    Outcome written = doc.ExportTo(kGsasExport, path);
+    EXPECT_FALSE(written.ok()) << start;
+    EXPECT_NE(written.message.find("the start angle is not a finite number"), std::string::npos)
+        << written.message;
+    EXPECT_FALSE(std::filesystem::exists(path)) << start;
+  }
+}
+
 TEST(GsasExport, NoValuesWritesTheHeaderOnly) {
   CTalvorDoc doc = GsasDoc(10.0, 0.02, 0);
   std::string text = ExportGsasText(doc);

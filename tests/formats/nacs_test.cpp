@@ -72,8 +72,8 @@ TEST_F(NacsTest, FileWithCompressedCountsOpens) {
     EXPECT_EQ(c->probe(*file, ctx), kNotThisFormat) << c->description << " claims the file";
   }
 
-  const RawFileHeader& h = doc->edit_file_header();
-  const RawRangeHeader& r = doc->edit_range_header();
+  const RawFileHeader& h = doc->file_header();
+  const RawRangeHeader& r = doc->range_header();
   EXPECT_EQ(FieldText(h.sample_name), "NACS TEST SAMPLE");
   EXPECT_EQ(FieldText(h.comment), "Converted by talvor from NACS.");
   EXPECT_EQ(h.measurement_status, 1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -202,8 +203,8 @@ TEST(PlotsoRoundTrip, TwoThetaScanReadsBack) {
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   EXPECT_EQ(doc.source_format(), SourceFormat::Plotso);
-  const RawFileHeader& h = doc.edit_file_header();
-  const RawRangeHeader& r = doc.edit_range_header();
+  const RawFileHeader& h = doc.file_header();
+  const RawRangeHeader& r = doc.range_header();
   EXPECT_EQ(r.scan_type, 2);
   EXPECT_DOUBLE_EQ(r.two_theta_start, 10.0);
   EXPECT_NEAR(r.step_size, 0.02, 1e-12);
@@ -272,15 +273,32 @@ TEST(PlotsoRead, IntegrationWordsSetTheScanType) {
   EXPECT_EQ(shortline.doc.range_header().scan_type, 2);
 }
 
-TEST(PlotsoRead, AbscissaReadsLikeTheCConversion) {
-  const char* texts[] = {"  +2.5 1", "-3e1 1", ".5 1",  "5. 1",   "0x10 1", "-0X1p4 1", "1e999 1",
-                         "-1e-999 1", "+-1 1", "inf 1", "-Infinity 1", "\t\v7 1", "1,5 1", "12abc 1"};
-  for (const char* text : texts) {
-    OpenedText in(std::string(kChiLine) + text + "\n");
-    double expected = 0.0;
-    ParseDouble(text, expected);
-    EXPECT_EQ(in.doc.range_header().two_theta_start, expected) << text;
+TEST(PlotsoRead, AbscissaReadsAsDecimalNumber) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"  +2.5 1", 2.5}, {"-3e1 1", -30.0}, {".5 1", 0.5},  {"5. 1", 5.0},   {"1e999 1", inf},
+      {"-1e-999 1", 0.0}, {"+-1 1", 0.0},   {"\t\v7 1", 7.0}, {"1,5 1", 1.0}, {"12abc 1", 12.0},
+      // Decimal only: hexadecimal reads as its leading 0, infinity and NaN
+      // as no number.
+      {"0x1A 1", 0.0}, {"0x10 1", 0.0}, {"-0X1p4 1", 0.0}, {"inf 1", 0.0}, {"-Infinity 1", 0.0},
+      {"nan 1", 0.0},  {". 1", 0.0},
+  };
+  for (const auto& c : cases) {
+    OpenedText in(std::string(kChiLine) + c.text + "\n");
+    EXPECT_EQ(in.doc.range_header().two_theta_start, c.value) << c.text;
   }
+}
+
+TEST(PlotsoRead, HexadecimalIntensityReadsAsDecimal) {
+  OpenedText in(std::string(kChiLine) + "10.0 0x1A\n10.5 nan\n11.0 26\n");
+  ASSERT_TRUE(in.ok);
+  ASSERT_EQ(in.doc.point_count(), 3);
+  EXPECT_EQ(in.doc.values()[0], 0.0f);
+  EXPECT_EQ(in.doc.values()[1], 0.0f);
+  EXPECT_EQ(in.doc.values()[2], 26.0f);
 }
 
 TEST(PlotsoRead, DataLineForms) {
@@ -499,7 +517,7 @@ TEST(PlotsoReal, GaddsFiles) {
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
     EXPECT_EQ(doc.last_open().level, Level::Ok) << c.file << ": " << doc.last_open().message;
-    const RawRangeHeader& r = doc.edit_range_header();
+    const RawRangeHeader& r = doc.range_header();
     EXPECT_EQ(r.scan_type, 2) << c.file;
     EXPECT_DOUBLE_EQ(r.two_theta_start, c.start) << c.file;
     EXPECT_NEAR(r.step_size, 0.005, 1e-9) << c.file;

@@ -113,7 +113,7 @@ TEST_F(Raw4Fixture, ReadsTheHeaderSegmentsIntoTheRecord) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(Write(Raw4File({r})))) << doc.last_open().message;
   EXPECT_EQ(doc.source_format(), SourceFormat::Raw4);
-  const RawFileHeader& h = doc.edit_file_header();
+  const RawFileHeader& h = doc.file_header();
   EXPECT_EQ(FieldText(h.measure_date), "06/04/15");
   EXPECT_EQ(FieldText(h.measure_time), "11:30:38");
   EXPECT_EQ(FieldText(h.user), "Lab Manager");
@@ -124,7 +124,7 @@ TEST_F(Raw4Fixture, ReadsTheHeaderSegmentsIntoTheRecord) {
   EXPECT_EQ(h.alpha_ratio, 0.5);
   EXPECT_EQ(h.total_run_time, 120.5f);
   EXPECT_EQ(h.range_count, 1);
-  const RawRangeHeader& g = doc.edit_range_header();
+  const RawRangeHeader& g = doc.range_header();
   EXPECT_EQ(g.two_theta_start, 10.0);
   EXPECT_EQ(g.theta_start, 5.0);
   EXPECT_EQ(g.step_size, 0.02);
@@ -279,7 +279,7 @@ TEST(Raw4Real, CorundumGridMatchesItsXyeCompanion) {
   double a, b, c;
   while (in >> a >> b >> c) x.push_back(a);
   ASSERT_EQ(static_cast<int32_t>(x.size()), doc.point_count());
-  const RawRangeHeader& r = doc.edit_range_header();
+  const RawRangeHeader& r = doc.range_header();
   EXPECT_NEAR(x.front(), r.two_theta_start, 1e-6);
   EXPECT_NEAR(x.back(), r.two_theta_start + r.step_size * (doc.point_count() - 1), 1e-4);
 }

@@ -185,6 +185,15 @@ TEST_F(UdfTest, KeywordLines) {
          EXPECT_EQ(FieldText(h.measure_date), "12/01/99");
          EXPECT_EQ(FieldText(h.measure_time), "23:59:58");
        }},
+      // A date without a time: the time is not taken from the file system.
+      {"FileDateTime,11-mar-2025,/", [](const RawFileHeader& h, const RawRangeHeader&) {
+         EXPECT_EQ(FieldText(h.measure_date), "03/11/25");
+         EXPECT_EQ(FieldText(h.measure_time), "00:00:00");
+       }},
+      {"FileDateTime,11-mar-2025   ,/", [](const RawFileHeader& h, const RawRangeHeader&) {
+         EXPECT_EQ(FieldText(h.measure_date), "03/11/25");
+         EXPECT_EQ(FieldText(h.measure_time), "00:00:00");
+       }},
       {"Title1,a/b/c,/", [](const RawFileHeader& h, const RawRangeHeader&) {
          EXPECT_EQ(FieldText(h.site), "a/b/c");
        }},

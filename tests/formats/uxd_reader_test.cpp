@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "core/cformat.h"
 #include "core/document.h"
 #include "core/export_table.h"
 #include "test_util.h"
+#include "ui/view/listing.h"
 
 namespace talvor {
 namespace {
@@ -189,6 +191,38 @@ TEST(UxdReal, PoleFigureRangesAreCountsFromRates) {
     ASSERT_TRUE(first.OnOpenDocument(path)) << k.file;
     EXPECT_FLOAT_EQ(first.values()[0], k.first) << k.file;
   }
+}
+
+// The ranges of a pole figure differ by their fixed tilt: each keeps it,
+// and the listing shows it with the data along phi.
+TEST(UxdReal, PoleFigureRangesKeepTheirFixedAxes) {
+  TALVOR_REQUIRE_SAMPLE(path, "uxd/polefig68.uxd");
+  for (int32_t range : {1, 2, 3}) {
+    SCOPED_TRACE(range);
+    CTalvorDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, range)) << doc.last_open().message;
+    const RawRangeHeader& r = doc.range_header();
+    EXPECT_NEAR(r.two_theta_start, 34.4, 1e-5);
+    EXPECT_NEAR(r.theta_start, 17.2, 1e-5);
+    EXPECT_EQ(r.chi_start, 5.0 * (range - 1));
+    EXPECT_EQ(r.phi_start, 0.0);
+    const std::vector<ListingLine> listing = BuildListing(doc);
+    EXPECT_EQ(listing[35].text, CFormat("Chi start : %2.4f deg", 5.0 * (range - 1)));
+    EXPECT_EQ(listing[74].text, "Phi  Intensity");
+    EXPECT_EQ(listing[75].text.substr(0, 6), "0.0000");
+    EXPECT_EQ(listing[76].text.substr(0, 6), "5.0000");
+  }
+}
+
+TEST_F(UxdFixture, OmegaAndPsiKeysAreFixedPositions) {
+  const std::string text =
+      "_FILEVERSION=2\r\n_DRIVE='PHI'\r\n_STEPSIZE=5\r\n_START=0\r\n_2THETA=43.2\r\n"
+      "_OMEGA=21.6\r\n_PSI=30\r\n_COUNTS\r\n1 2 3\r\n";
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Write(text))) << doc.last_open().message;
+  EXPECT_EQ(doc.range_header().theta_start, 21.6);
+  EXPECT_EQ(doc.range_header().chi_start, 30.0);
+  EXPECT_EQ(doc.range_header().phi_start, 0.0);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(UxdWriter, WholeFileForASmallRecord) {
       "_CHI=9999.000000\r\n"
       "_PHI=9999.000000\r\n"
       "_COUNTS\r\n"
-      "      1       1       0\r\n";
+      "      1       1      -1\r\n";
   EXPECT_EQ(ExportText(doc), expected);
 }
 
@@ -120,7 +120,13 @@ TEST(UxdWriter, CountLinesOfTen) {
 TEST(UxdWriter, RoundedCounts) {
   EXPECT_EQ(RoundedCount(0.5f), 1);
   EXPECT_EQ(RoundedCount(1.49f), 1);
-  EXPECT_EQ(RoundedCount(-0.7f), 0);
+  // Negative values round half away from zero, as the other count writers do.
+  EXPECT_EQ(RoundedCount(-0.7f), -1);
+  EXPECT_EQ(RoundedCount(-0.4f), 0);
+  EXPECT_EQ(RoundedCount(-5.448f), -5);
+  EXPECT_EQ(RoundedCount(-93.209f), -93);
+  EXPECT_EQ(RoundedCount(-2.5f), -3);
+  EXPECT_EQ(RoundedCount(2.5f), 3);
   EXPECT_EQ(RoundedCount(3e10f), 2147483647);
   EXPECT_EQ(RoundedCount(-3e10f), -2147483647 - 1);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/document.h"
+#include "ui/view/listing.h"
 #include "test_util.h"
 
 #ifdef TALVOR_HAVE_PUGIXML
@@ -66,7 +67,7 @@ TEST_F(XrdmlFixture, ReadsScanWavelengthsTubeAndSample) {
   std::string points = std::string(kStartEnd) + R"(<intensities unit="counts">5 6 7 8</intensities>)";
   ASSERT_TRUE(doc.OnOpenDocument(Write(Xrdml(points)))) << doc.last_open().message;
   EXPECT_EQ(doc.source_format(), SourceFormat::Xrdml);
-  const RawFileHeader& h = doc.edit_file_header();
+  const RawFileHeader& h = doc.file_header();
   EXPECT_EQ(FieldText(h.sample_name), "S-17");
   EXPECT_EQ(FieldText(h.comment).substr(0, 24), "first note; second note.");
   EXPECT_EQ(FieldText(h.measure_date), "11/03/16");
@@ -78,7 +79,7 @@ TEST_F(XrdmlFixture, ReadsScanWavelengthsTubeAndSample) {
   EXPECT_EQ(h.beta_wavelength, 1.39225);
   EXPECT_NEAR(h.alpha_average, (2 * 1.540598 + 1.544426) / 3, 1e-12);
   EXPECT_EQ(h.goniometer_radius, 240.0f);
-  const RawRangeHeader& r = doc.edit_range_header();
+  const RawRangeHeader& r = doc.range_header();
   EXPECT_EQ(r.scan_type, 0);
   EXPECT_EQ(r.scan_mode, 1);
   EXPECT_EQ(r.step_count, 4);
@@ -112,6 +113,49 @@ TEST_F(XrdmlFixture, CountsPerSecondBecomeCountsWithAWarning) {
   ASSERT_TRUE(doc.OnOpenDocument(Write(Xrdml(points)))) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Warning);
   EXPECT_EQ(doc.values(), (std::vector<float>{3, 4, 5, 6}));
+}
+
+// Schema 2 stores raw counts; points measured with the attenuator in carry
+// their factor, and the measured intensity is count x factor. The top of a
+// peak must not read as a dip.
+TEST_F(XrdmlFixture, RawCountsAreMultipliedByTheBeamAttenuationFactors) {
+  const struct {
+    const char* what;
+    const char* data;
+    std::vector<float> expected;
+    bool noted;
+  } cases[] = {
+      {"one factor per point",
+       R"(<beamAttenuationFactors>1 1 188 1</beamAttenuationFactors><counts unit="counts">14602 13000 1877 13749</counts>)",
+       {14602, 13000, 352876, 13749}, true},
+      {"one factor for all",
+       R"(<beamAttenuationFactors>2.5</beamAttenuationFactors><counts unit="counts">2 4 6 8</counts>)",
+       {5, 10, 15, 20}, true},
+      {"intensities are corrected already",
+       R"(<beamAttenuationFactors>1 1 188 1</beamAttenuationFactors><intensities unit="counts">14602 13000 352876 13749</intensities>)",
+       {14602, 13000, 352876, 13749}, false},
+      {"counts without factors", R"(<counts unit="counts">1 2 3 4</counts>)", {1, 2, 3, 4}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTalvorDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Write(Xrdml(std::string(kStartEnd) + c.data)))) << doc.last_open().message;
+    EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
+    EXPECT_EQ(doc.values(), c.expected);
+    // The listing says so above the data.
+    const std::vector<ListingLine> listing = BuildListing(doc);
+    EXPECT_EQ(listing[73].text, c.noted ? "Beam attenuation factors applied: intensity = counts x factor" : " ");
+    EXPECT_EQ(FieldText(doc.file_header().comment).find(kAttenuationAppliedNote) == 0, c.noted);
+  }
+}
+
+TEST_F(XrdmlFixture, AttenuationFactorsThatDoNotMatchTheCountsAreRefused) {
+  CTalvorDoc doc;
+  std::string points = std::string(kStartEnd) +
+                       R"(<beamAttenuationFactors>1 188</beamAttenuationFactors><counts unit="counts">1 2 3 4</counts>)";
+  EXPECT_FALSE(doc.OnOpenDocument(Write(Xrdml(points))));
+  EXPECT_NE(doc.last_open().message.find("2 beam attenuation factors for 4 counts"), std::string::npos)
+      << doc.last_open().message;
 }
 
 TEST_F(XrdmlFixture, EachScanIsARange) {
@@ -254,7 +298,7 @@ TEST(XrdmlReal, MatchesTheCompanionXyFiles) {
       y.push_back(b);
     }
     ASSERT_EQ(static_cast<int32_t>(y.size()), doc.point_count()) << name;
-    const RawRangeHeader& r = doc.edit_range_header();
+    const RawRangeHeader& r = doc.range_header();
     for (std::size_t i = 0; i < y.size(); ++i) {
       ASSERT_EQ(doc.values()[i], y[i]) << name << " point " << i;
       ASSERT_NEAR(r.two_theta_start + r.step_size * static_cast<double>(i), x[i], 2e-9) << name << " point " << i;

@@ -221,5 +221,43 @@ TEST(Listing, RealDiffracPlusFile) {
   EXPECT_EQ(lines[75].text.substr(0, start.size()), start);
 }
 
+// A scan along another axis than 2-theta is listed along that axis, by
+// name; 2-theta-type scans keep "2 Theta" and their positions.
+TEST(Listing, DataRowsFollowTheScannedAxis) {
+  const struct {
+    int32_t scan_type;
+    const char* heading;
+    const char* first_row;
+    const char* second_row;
+  } cases[] = {
+      {0, "2 Theta  Intensity", "43.2000     100", "46.2000     200"},
+      {1, "2 Theta  Intensity", "43.2000     100", "46.2000     200"},
+      {2, "2 Theta  Intensity", "43.2000     100", "46.2000     200"},
+      {3, "Omega  Intensity", "21.6000     100", "24.6000     200"},
+      {4, "Chi  Intensity", "-5.0000     100", "-2.0000     200"},
+      {5, "Phi  Intensity", "1.5000     100", "4.5000     200"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scan_type);
+    CTalvorDoc doc;
+    RawRangeHeader& r = doc.edit_range_header();
+    r.scan_type = c.scan_type;
+    r.two_theta_start = 43.2;
+    r.theta_start = 21.6;
+    r.chi_start = -5.0;
+    r.phi_start = 1.5;
+    r.step_size = 3.0;
+    doc.SetData({100.0f, 200.0f});
+    // The fixed positions of the other axes stay in their rows.
+    ExpectRows(doc, {{33, "Theta start : 21.6000 deg"},
+                     {34, "2-Theta start : 43.2000 deg"},
+                     {35, "Chi start : -5.0000 deg"},
+                     {36, "Phi start : 1.5000 deg"},
+                     {74, c.heading},
+                     {75, c.first_row},
+                     {76, c.second_row}});
+  }
+}
+
 }  // namespace
 }  // namespace talvor

@@ -5,6 +5,7 @@
 
 #include "core/cformat.h"
 #include "core/document.h"
+#include "core/scanned_axis.h"
 #include "core/vocabulary.h"
 
 namespace talvor {
@@ -143,10 +144,15 @@ std::string RangeHeaderRow(const RawRangeHeader& r, int64_t row) {
     case 70: return CFormat("needed for 3d display : %d", r.display_plane);
     case 71: return CFormat("actually selected wavelength in : %2.4f A", r.selected_wavelength);
     case 72: return Coded("Scan Type : ", Vocabulary::ShortScanType, r.scan_type);
-    case 73: return " ";
-    case 74: return "2 Theta  Intensity";
+    case 73: return " ";  // Row() puts the note on attenuated counts here
+    case 74: return std::string(ScannedAxisOf(r).name) + "  Intensity";
     default: return {};
   }
+}
+
+// Raw counts the reader multiplied by the beam attenuation factors.
+bool IsAttenuationCorrected(const RawFileHeader& h) {
+  return FieldText(h.comment).find(kAttenuationAppliedNote) != std::string_view::npos;
 }
 
 // Data rows exist only for values the document actually holds.
@@ -160,7 +166,7 @@ ListingModel::ListingModel(const CTalvorDoc& doc) : doc_(doc), points_(DataPoint
   // The same additions, in the same order, as one running sum over all
   // points: a position resumed from a checkpoint is bit-identical.
   const double step = doc_.range_header().step_size;
-  double x = doc_.range_header().two_theta_start;
+  double x = ScannedStart(doc_.range_header());
   checkpoints_.reserve(static_cast<std::size_t>(points_ / kCheckpointStride + 1));
   for (int64_t i = 0; i < points_; ++i) {
     if (i % kCheckpointStride == 0) checkpoints_.push_back(x);
@@ -180,6 +186,7 @@ double ListingModel::PositionOf(int64_t point) const {
 std::string ListingModel::Row(int64_t row) const {
   if (row < 0 || row >= RowCount()) return {};
   if (row <= 31) return FileHeaderRow(doc_.file_header(), row);
+  if (row == 73 && IsAttenuationCorrected(doc_.file_header())) return "Beam attenuation factors applied: intensity = counts x factor";
   if (row < kListingHeaderRows) return RangeHeaderRow(doc_.range_header(), row);
   const int64_t i = row - kListingHeaderRows;
   return CFormat("%2.4f   %5.0f", PositionOf(i), static_cast<double>(doc_.data()[i]));

@@ -1,5 +1,6 @@
 // The listing of a record: 75 header rows (every field with its label, coded
-// fields in words) and one row per data point with the running 2-theta.
+// fields in words) and one row per data point with the running position
+// along the scanned axis.
 // Rows are made on demand, so showing row 500,000 of a million-point record
 // costs one row, not a million strings.
 #pragma once
@@ -31,7 +32,7 @@ class ListingModel {
   double PositionOf(int64_t point) const;
   const CTalvorDoc& doc_;
   int64_t points_;
-  // Running 2-theta sums at every kCheckpointStride-th point, so that any
+  // Running position sums at every kCheckpointStride-th point, so that any
   // point's position is the same running sum at a bounded cost.
   std::vector<double> checkpoints_;
 };
