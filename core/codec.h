@@ -30,6 +30,10 @@ enum class SourceFormat : int32_t {
   Udf = 33,
   Xrdml = 34,
   UxdText = 35,
+  StoeRaw = 43,
+  PhilipsRd = 44,
+  GsasRaw = 45,
+  PowderCif = 46,
 };
 
 inline constexpr int kNotThisFormat = -1;

@@ -8,6 +8,8 @@ const std::vector<const FormatCodec*>& CodecTable() {
       &Raw4Codec(),         // 5
       &AtV2Codec(),         // 2
       &AtV1Codec(),         // 1
+      &StoeRawCodec(),      // 43
+      &PhilipsRdCodec(),    // 44
       &PlotsoCodec(),       // 4
       &D5000V2Codec(),      // 17
       &D5000V1Codec(),      // 18
@@ -16,6 +18,8 @@ const std::vector<const FormatCodec*>& CodecTable() {
       &Diffrac5Codec(),     // 21
       &XrdmlCodec(),        // 34
       &UxdReaderCodec(),    // 35
+      &GsasRawCodec(),      // 45
+      &PowderCifCodec(),    // 46
       &UdfCodec(),          // 33: tried last, it reads any text
   };
   return table;

@@ -25,5 +25,9 @@ const FormatCodec& UdfCodec();
 const FormatCodec& Raw4Codec();
 const FormatCodec& XrdmlCodec();
 const FormatCodec& UxdReaderCodec();
+const FormatCodec& StoeRawCodec();
+const FormatCodec& PhilipsRdCodec();
+const FormatCodec& GsasRawCodec();
+const FormatCodec& PowderCifCodec();
 
 }  // namespace talvor

@@ -104,6 +104,10 @@ const char* SourceFormatNoteName(SourceFormat code) {
     case SourceFormat::Raw4:
     case SourceFormat::Xrdml:
     case SourceFormat::UxdText:
+    case SourceFormat::StoeRaw:
+    case SourceFormat::PhilipsRd:
+    case SourceFormat::GsasRaw:
+    case SourceFormat::PowderCif:
     case SourceFormat::None: break;
   }
   const FormatCodec* codec = FindCodec(code);
