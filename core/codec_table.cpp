@@ -11,6 +11,10 @@ const std::vector<const FormatCodec*>& CodecTable() {
       &StoeRawCodec(),      // 43
       &PhilipsRdCodec(),    // 44
       &PlotsoCodec(),       // 4
+      // Text formats with a signature of their own, ahead of the readers
+      // that recognise binary layouts by the values they hold.
+      &GsasRawCodec(),      // 45
+      &PowderCifCodec(),    // 46
       &D5000V2Codec(),      // 17
       &D5000V1Codec(),      // 18
       &NacsCodec(),         // 19
@@ -18,8 +22,6 @@ const std::vector<const FormatCodec*>& CodecTable() {
       &Diffrac5Codec(),     // 21
       &XrdmlCodec(),        // 34
       &UxdReaderCodec(),    // 35
-      &GsasRawCodec(),      // 45
-      &PowderCifCodec(),    // 46
       &UdfCodec(),          // 33: tried last, it reads any text
   };
   return table;

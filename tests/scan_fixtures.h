@@ -2,6 +2,7 @@
 // the tests and the fuzzers' seed maker (free of the test framework).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -73,8 +74,9 @@ inline std::string BuildRd(const RdSpec& spec) {
   b.PutText(0, spec.magic).Put<uint8_t>(84, 5).Put<uint8_t>(85, 0).Put<uint16_t>(90, 45).Put<uint16_t>(92, 40);
   b.Put<double>(94, 1.540598).Put<double>(102, 1.544426).Put<double>(110, 0.5);
   b.Put<uint8_t>(126, spec.continuous ? 1 : 0).PutText(146, spec.sample);
-  b.Put<int16_t>(128, static_cast<int16_t>(spec.step * 200)).Put<int16_t>(130, static_cast<int16_t>(spec.start * 200));
-  b.Put<int16_t>(132, static_cast<int16_t>(spec.end * 200));
+  auto packed_angle = [](double degrees) { return static_cast<int16_t>(std::lround(degrees * 200)); };
+  b.Put<int16_t>(128, packed_angle(spec.step)).Put<int16_t>(130, packed_angle(spec.start));
+  b.Put<int16_t>(132, packed_angle(spec.end));
   b.Put<double>(214, spec.step).Put<double>(222, spec.start).Put<double>(230, spec.end);
   std::size_t at = spec.magic.substr(0, 2) == "V5" ? 810 : 250;
   for (uint16_t v : spec.packed) b.Put<uint16_t>(at, v), at += 2;

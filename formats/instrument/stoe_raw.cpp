@@ -16,7 +16,7 @@
 //   480  int16[8] record numbers of the range headers (1-based)
 // Range header (one record):
 //   0    start "dd-mon-yy hh:mm" (16)
-//   34   int16 points           38   int16 data form (0 int32, 1 int16)
+//   34   uint16 points          38   int16 data form (0 int32, 1 int16)
 //   40   float32 count factor   44   float32[2] begin (2-theta, omega)
 //   60   float32[2] step        68   float32 time per step, s
 //   84   float32 mean temperature
@@ -59,7 +59,7 @@ constexpr std::size_t kHeaderRecordsAt = 480;  // int16[8]
 
 constexpr std::size_t kRangeStartAt = 0;       // text, 16 bytes
 constexpr std::size_t kDateBytes = 16;
-constexpr std::size_t kPointsAt = 34;          // int16
+constexpr std::size_t kPointsAt = 34;          // uint16
 constexpr std::size_t kDataFormAt = 38;        // int16
 constexpr std::size_t kCountFactorAt = 40;     // float32
 constexpr std::size_t kBeginAt = 44;           // float32[2]
@@ -190,7 +190,7 @@ int ReadRange(SourceFile& file, const Record& head, int number, int64_t record, 
                                     static_cast<long long>(record)));
     return err;
   }
-  const int32_t points = At<int16_t>(info, kPointsAt);
+  const int32_t points = At<uint16_t>(info, kPointsAt);
   if (points <= 0) {
     ctx.diag.Warn(CFormat("range %d holds no points; it is left out", number));
     return 0;

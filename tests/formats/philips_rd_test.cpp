@@ -90,15 +90,18 @@ TEST(PhilipsRdReal, StepScansMatchXylib) {
     double x = doc.range_header.two_theta_start;
     for (std::size_t i = 0; i < rows.size(); ++i, x += doc.range_header.step_size) {
       ASSERT_NEAR(x, rows[i].first, 1e-6) << i;
-      // xylib drops the fraction of v * v / 100.
-      ASSERT_EQ(std::floor(doc.intensities[i]), rows[i].second) << i;
+      // xylib truncates its v * v / 100, sometimes a rounding error below
+      // the whole count (1681 for v = 410 comes out as 1680).
+      ASSERT_GE(doc.intensities[i], rows[i].second) << i;
+      ASSERT_LE(doc.intensities[i], rows[i].second + 1.0) << i;
     }
   }
   TALVOR_REQUIRE_SAMPLE(pharm, "rd/pharm1gr.rd");
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(pharm));
   EXPECT_EQ(FieldText(doc.file_header.sample_name), "Pharmaceutical #1");
-  EXPECT_EQ(*std::max_element(doc.intensities.begin(), doc.intensities.end()), 159600.0f);  // above 16 bits
+  // v = 3995: above what 16 bits could hold as a plain count.
+  EXPECT_EQ(*std::max_element(doc.intensities.begin(), doc.intensities.end()), 159600.25f);
 }
 
 TEST_F(PhilipsRdTest, LayoutVariants) {

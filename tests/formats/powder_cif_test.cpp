@@ -63,7 +63,6 @@ TEST(PowderCifReal, PatternsMatchXylib) {
   const Case cases[] = {
       {"pdcif/c1_300k.cif", "proc_2theta_corrected", "proc_intensity_total", 4999},
       {"pdcif/e3_300k.cif", "proc_2theta_corrected", "proc_intensity_total", 1593},
-      {"pdcif/propylaminium.cif", "meas_2theta_scan", "proc_intensity_total", 4480},
       {"pdcif/cod1501688.cif", "meas_2theta", "meas_counts_total", 3728},
       {"pdcif/alumina.cif", "meas_2theta", "meas_intensity_total", 3300},
   };
@@ -102,6 +101,18 @@ TEST(PowderCifReal, HeaderValues) {
   EXPECT_EQ(c1doc.file_header.alpha1_wavelength, 1.5406);
   EXPECT_EQ(c1doc.range_header.temperature, 300.0f);
   EXPECT_EQ(c1doc.intensities[0], 4546.0f);  // "4546(67)": the esd is dropped
+}
+
+TEST(PowderCifReal, UnevenTwoThetaListIsRefused) {
+  // Printed to 3 decimals at a step of about 0.01429, and joined from
+  // segments: at 17.018 the list stands 0.008 (over half a step) off the
+  // even grid from 5.000 to 68.999.
+  TALVOR_REQUIRE_SAMPLE(path, "pdcif/propylaminium.cif");
+  CTalvorDoc doc;
+  EXPECT_FALSE(doc.OnOpenDocument(path));
+  EXPECT_EQ(doc.source_format, SourceFormat::PowderCif);
+  EXPECT_NE(doc.last_open().message.find("the 2-theta values of block I are not evenly spaced"), std::string::npos)
+      << doc.last_open().message;
 }
 
 TEST(PowderCifReal, TimeOfFlightBlocksAreRefused) {
