@@ -29,6 +29,7 @@
 #include "core/cformat.h"
 #include "core/codec_table.h"
 #include "formats/text/scan_grid.h"
+#include "formats/text/text_buffer.h"
 
 namespace talvor {
 namespace {
@@ -51,6 +52,8 @@ struct Bank {
   DataType type = DataType::Std;
 };
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
 std::string_view TrimRight(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
@@ -63,20 +66,15 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool ToNumber(std::string_view token, double& value) {
-  token = Trim(token);
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-  return ec == std::errc() && end == token.data() + token.size() && std::isfinite(value);
-}
+bool ToNumber(std::string_view token, double& value) { return ParseNumber(Trim(token), value); }
 
 std::vector<std::string_view> Tokens(std::string_view line) {
   std::vector<std::string_view> out;
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    while (i < line.size() && IsBlank(line[i])) ++i;
     std::size_t start = i;
-    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    while (i < line.size() && !IsBlank(line[i])) ++i;
     if (i > start) out.push_back(line.substr(start, i - start));
   }
   return out;
@@ -107,6 +105,7 @@ class Lines {
     --number_;
   }
   int64_t number() const { return number_; }
+  std::size_t bytes_left() const { return text_.size() - std::min(pos_, text_.size()); }
 
  private:
   std::string_view text_;
@@ -206,9 +205,9 @@ bool AltRecord(std::string_view line, int64_t limit, BankData& d) {
 
 // The next whitespace-separated token of line from pos, as a number.
 bool NextNumber(std::string_view line, std::size_t& pos, double& value) {
-  while (pos < line.size() && std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
+  while (pos < line.size() && IsBlank(line[pos])) ++pos;
   std::size_t start = pos;
-  while (pos < line.size() && !std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
+  while (pos < line.size() && !IsBlank(line[pos])) ++pos;
   return pos > start && ToNumber(line.substr(start, pos - start), value);
 }
 
@@ -235,7 +234,23 @@ bool ReadRecord(const Bank& bank, std::string_view line, BankData& d) {
 
 // Reads the records after a BANK line up to the next block; false with the
 // failure noted.
+// The most values the rest of the text can hold for the bank's data type.
+std::size_t MostValues(const Bank& bank, std::size_t bytes_left) {
+  switch (bank.type) {
+    case DataType::Std: return bytes_left / 8 + 10;
+    case DataType::Esd: return bytes_left / 16 + 5;
+    case DataType::Alt: return bytes_left / 20 + 4;
+    case DataType::Fxy:
+    case DataType::Fxye: return bytes_left / 5 + 1;  // "x y" and a line end
+  }
+  return 0;
+}
+
 bool ReadBankData(Lines& lines, const Bank& bank, int index, BankData& d, ReadContext& ctx) {
+  const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(bank.points),
+                                                 MostValues(bank, lines.bytes_left()));
+  ReserveLarge(d.values, room);
+  if (bank.type != DataType::Std && bank.type != DataType::Esd) ReserveLarge(d.x, room);
   std::string_view line;
   while (lines.Next(line)) {
     if (StartsBlock(line)) {
@@ -309,20 +324,6 @@ bool AddBank(const Bank& bank, int index, BankData& d, Measurement& m, ReadConte
   return true;
 }
 
-bool LoadText(SourceFile& file, std::string& text, ReadContext& ctx, int& err) {
-  if (file.size() > kLargestFile) {
-    ctx.diag.Fail("the file is " + GroupDigits(file.size()) + " bytes, more than the " + GroupDigits(kLargestFile) +
-                  " this reader loads");
-    return false;
-  }
-  text.assign(static_cast<std::size_t>(file.size()), '\0');
-  std::size_t got = 0;
-  file.Seek(0);
-  err = file.Read(text.data(), text.size(), got);
-  text.resize(got);
-  ctx.transfer_count = err ? -1 : static_cast<int64_t>(got);
-  return err == 0;
-}
 
 void SetTitle(std::string_view title, RawFileHeader& h) { SetFieldText(h.sample_name, Trim(title)); }
 
@@ -354,10 +355,10 @@ int ProbeGsasRaw(SourceFile& file, ReadContext&) {
 }
 
 int ReadGsasRaw(SourceFile& file, Measurement& m, ReadContext& ctx) {
-  std::string text;
+  WholeText text;
   int err = 0;
-  if (!LoadText(file, text, ctx, err)) return err;
-  Lines lines(text);
+  if (!text.Load(file, kLargestFile, ctx, err)) return err;
+  Lines lines(text.view());
   std::string_view line;
   if (lines.Next(line)) SetTitle(line, m.file_header);
   int banks = 0;
@@ -385,7 +386,7 @@ int ReadGsasRaw(SourceFile& file, Measurement& m, ReadContext& ctx) {
 const FormatCodec& GsasRawCodec() {
   static const FormatCodec codec = {.code = SourceFormat::GsasRaw,
                                     .name = "GSAS raw data.",
-                                    .description = "GSAS powder data (STD, ESD, ALT, FXYE)",
+                                    .description = "GSAS raw powder data",
                                     .probe = ProbeGsasRaw,
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,

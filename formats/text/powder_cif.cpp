@@ -23,6 +23,7 @@
 #include "core/cformat.h"
 #include "core/codec_table.h"
 #include "formats/text/scan_grid.h"
+#include "formats/text/text_buffer.h"
 
 namespace talvor {
 namespace {
@@ -60,9 +61,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool CifNumber(std::string_view token, double& value) {
   std::size_t paren = token.find('(');
   if (paren != std::string_view::npos) token = token.substr(0, paren);
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-  return ec == std::errc() && end == token.data() + token.size() && std::isfinite(value);
+  return ParseNumber(token, value);
 }
 
 struct Token {
@@ -87,6 +86,10 @@ class CifScanner {
     peeked_ = t;
     has_peeked_ = true;
   }
+  std::size_t lines_left() const {
+    const std::string_view rest = text_.substr(std::min(pos_, text_.size()));
+    return static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n'));
+  }
 
  private:
   Token Scan() {
@@ -102,6 +105,11 @@ class CifScanner {
 
   static Token Classify(std::string_view word) {
     if (word.front() == '_') return {Token::Tag, word};
+    // Most words are values: only these letters can begin a reserved word.
+    switch (word.front()) {
+      case 'd': case 'D': case 'l': case 'L': case 's': case 'S': case 'g': case 'G': break;
+      default: return {Token::Value, word};
+    }
     std::string head = Lower(word.substr(0, 5));
     if (head == "data_") return {Token::Data, word.substr(5)};
     if (head == "loop_" && word.size() == 5) return {Token::Loop, word};
@@ -218,14 +226,23 @@ void ReadLoop(CifScanner& scan, Block& block) {
   PatternLoop p;
   const Columns c = PatternColumns(tags, p);
   const bool pattern = c.y >= 0;
-  std::size_t k = 0;
-  for (; t.kind == Token::Value && !tags.empty(); t = scan.Next(), ++k) {
-    const std::size_t column = k % tags.size(), row = k / tags.size();
+  if (pattern) {
+    // Rows are most often one to a line: room for as many as the lines left.
+    const std::size_t rows = scan.lines_left() + 1;
+    ReserveLarge(p.y, rows);
+    if (c.x >= 0) ReserveLarge(p.x, rows);
+  }
+  std::size_t column = 0, row = 0;  // counted, not divided: this runs per value
+  for (; t.kind == Token::Value && !tags.empty(); t = scan.Next()) {
     if (pattern) PatternValue(p, c, static_cast<int>(column), t.text, row);
     else if (row < kRowsKept) block.loop_values[tags[column]].emplace_back(t.text);
+    if (++column == tags.size()) {
+      column = 0;
+      ++row;
+    }
   }
   scan.Unget(t);
-  p.short_row = !tags.empty() && k % tags.size() != 0;
+  p.short_row = column != 0;
   if (pattern) block.patterns.push_back(std::move(p));
 }
 
@@ -344,8 +361,8 @@ bool RangeItems(const Block& b, const PatternLoop& p, RawRangeHeader& r, ReadCon
 // Picks the block's pattern: the first over 2-theta (or over the block's
 // 2-theta range). Null with `refusal` set when its patterns are over
 // another axis.
-const PatternLoop* ChoosePattern(const Block& b, std::string& refusal) {
-  for (const PatternLoop& p : b.patterns)
+PatternLoop* ChoosePattern(Block& b, std::string& refusal) {
+  for (PatternLoop& p : b.patterns)
     if (!p.other_axis) return &p;
   if (!b.patterns.empty())
     refusal = CFormat("block %s holds a pattern over %s, not a 2-theta scan; such patterns are not read",
@@ -353,7 +370,7 @@ const PatternLoop* ChoosePattern(const Block& b, std::string& refusal) {
   return nullptr;
 }
 
-bool AddPattern(const Block& b, const PatternLoop& p, Measurement& m, ReadContext& ctx) {
+bool AddPattern(const Block& b, PatternLoop& p, Measurement& m, ReadContext& ctx) {
   if (!p.problem.empty()) {
     ctx.diag.Fail("block " + b.name + ": " + p.problem);
     return false;
@@ -363,34 +380,20 @@ bool AddPattern(const Block& b, const PatternLoop& p, Measurement& m, ReadContex
   InitRangeHeader(r);
   r.scan_type = 0;
   if (!p.x_tag.empty()) {
-    std::vector<double> x(p.x.begin(), p.x.begin() + static_cast<std::ptrdiff_t>(std::min(p.x.size(), p.y.size())));
-    if (!EvenGrid(x, "2-theta values of block " + b.name, r.two_theta_start, r.step_size, ctx)) return false;
+    const std::size_t rows = std::min(p.x.size(), p.y.size());
+    p.x.resize(rows);
+    p.y.resize(rows);
+    if (!EvenGrid(p.x, "2-theta values of block " + b.name, r.two_theta_start, r.step_size, ctx)) return false;
   } else if (!RangeItems(b, p, r, ctx)) {
     return false;
   }
   double v = 0;
   if (ItemNumber(b, "_pd_meas_step_count_time", v) && v > 0) r.step_time = static_cast<float>(v);
   if (ItemNumber(b, "_diffrn_ambient_temperature", v) && v > 0) r.temperature = static_cast<float>(v);
-  std::vector<float> y(p.y.begin(), p.y.begin() + static_cast<std::ptrdiff_t>(
-                                                      p.x_tag.empty() ? p.y.size() : std::min(p.x.size(), p.y.size())));
-  m.AddRange(r, std::move(y));
+  m.AddRange(r, std::move(p.y));
   return true;
 }
 
-bool LoadText(SourceFile& file, std::string& text, ReadContext& ctx, int& err) {
-  if (file.size() > kLargestFile) {
-    ctx.diag.Fail("the file is " + GroupDigits(file.size()) + " bytes, more than the " + GroupDigits(kLargestFile) +
-                  " this reader loads");
-    return false;
-  }
-  text.assign(static_cast<std::size_t>(file.size()), '\0');
-  std::size_t got = 0;
-  file.Seek(0);
-  err = file.Read(text.data(), text.size(), got);
-  text.resize(got);
-  ctx.transfer_count = err ? -1 : static_cast<int64_t>(got);
-  return err == 0;
-}
 
 }  // namespace
 
@@ -419,17 +422,17 @@ int ProbePowderCif(SourceFile& file, ReadContext&) {
 }
 
 int ReadPowderCif(SourceFile& file, Measurement& m, ReadContext& ctx) {
-  std::string text;
+  WholeText text;
   int err = 0;
-  if (!LoadText(file, text, ctx, err)) return err;
-  std::vector<Block> blocks = ParseBlocks(text);
+  if (!text.Load(file, kLargestFile, ctx, err)) return err;
+  std::vector<Block> blocks = ParseBlocks(text.view());
   std::vector<std::string> refusals;
-  for (const Block& b : blocks) {
+  for (Block& b : blocks) {
     ReadWavelengths(b, m.file_header);
     ReadAnode(b, m.file_header);
     ReadDate(b, m.file_header);
     std::string refusal;
-    const PatternLoop* p = ChoosePattern(b, refusal);
+    PatternLoop* p = ChoosePattern(b, refusal);
     if (!refusal.empty()) refusals.push_back(refusal);
     if (!p) continue;
     if (m.ranges.empty()) SetFieldText(m.file_header.sample_name, b.name);
