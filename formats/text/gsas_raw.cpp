@@ -195,6 +195,7 @@ bool AltRecord(std::string_view line, int64_t limit, BankData& d) {
     std::string_view field = line.substr(at, kWidth);
     double x = 0, v = 0;
     if (Trim(field.substr(0, 8)).empty()) break;
+    if (field.size() <= 8) return false;  // an x without its value
     if (!ToNumber(field.substr(0, 8), x) || !ToNumber(field.substr(8, 7), v)) return false;
     if (x == 0) break;
     if (static_cast<int64_t>(d.values.size()) < limit) d.x.push_back(x / kAltXUnit);
