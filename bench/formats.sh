@@ -4,6 +4,8 @@
 #   - a 1,000,000-point DIFFRAC-AT V1 file and a 32,767-point V2/V3 file,
 #     converted to DIFFRACplus (aim: within 2x cp);
 #   - a 1,000,000-point UDF text file converted to DIFFRACplus (aim: 5x cp);
+#   - 1,000,000-point GSAS raw (STD and FXYE) and powder CIF files converted
+#     to DIFFRACplus (aim: 5x cp);
 #   - a 100 MB file of random bytes probed by every reader (talvor-cli show
 #     refuses it; aim: under 50 ms).
 #
@@ -49,10 +51,14 @@ row() {
 "$cli" convert "$work/pattern.raw" --format at-v1 -o "$work/at1.Raw" >/dev/null
 "$cli" convert "$work/short.raw" --format at-v2 -o "$work/at2.raw" >/dev/null
 python3 "$here/bench/make_udf.py" "$work/pattern.udf" 1000000
+for kind in std fxye cif; do python3 "$here/bench/make_refinement_text.py" $kind "$work/pattern.$kind" 1000000; done
 head -c 100M /dev/urandom >"$work/random.bin"
 
 printf '%-22s %10s %10s %8s %10s   %s\n' "operation" "bytes" "seconds" "x cp" "peak MB" "aim"
 row "at-v1 -> diffracplus" "2x cp" "$work/at1.Raw" "$cli" convert "$work/at1.Raw" --format diffracplus -o "$work/out.raw"
 row "at-v2 -> diffracplus" "2x cp" "$work/at2.raw" "$cli" convert "$work/at2.raw" --format diffracplus -o "$work/out.raw"
 row "udf -> diffracplus" "5x cp" "$work/pattern.udf" "$cli" convert "$work/pattern.udf" --format diffracplus -o "$work/out.raw"
+row "gsas std -> diffracplus" "5x cp" "$work/pattern.std" "$cli" convert "$work/pattern.std" --format diffracplus -o "$work/out.raw"
+row "gsas fxye -> diffracplus" "5x cp" "$work/pattern.fxye" "$cli" convert "$work/pattern.fxye" --format diffracplus -o "$work/out.raw"
+row "pdcif -> diffracplus" "5x cp" "$work/pattern.cif" "$cli" convert "$work/pattern.cif" --format diffracplus -o "$work/out.raw"
 row "probe 100 MB random" "50 ms" "$work/random.bin" "$cli" show "$work/random.bin"

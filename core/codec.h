@@ -31,6 +31,10 @@ enum class SourceFormat : int32_t {
   Xrdml = 34,
   UxdText = 35,
   XyText = 36,
+  StoeRaw = 43,
+  PhilipsRd = 44,
+  GsasRaw = 45,
+  PowderCif = 46,
 };
 
 inline constexpr int kNotThisFormat = -1;

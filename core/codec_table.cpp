@@ -8,7 +8,13 @@ const std::vector<const FormatCodec*>& CodecTable() {
       &Raw4Codec(),         // 5
       &AtV2Codec(),         // 2
       &AtV1Codec(),         // 1
+      &StoeRawCodec(),      // 43
+      &PhilipsRdCodec(),    // 44
       &PlotsoCodec(),       // 4
+      // Text formats with a signature of their own, ahead of the readers
+      // that recognise binary layouts by the values they hold.
+      &GsasRawCodec(),      // 45
+      &PowderCifCodec(),    // 46
       &D5000V2Codec(),      // 17
       &D5000V1Codec(),      // 18
       &NacsCodec(),         // 19

@@ -26,5 +26,9 @@ const FormatCodec& Raw4Codec();
 const FormatCodec& XrdmlCodec();
 const FormatCodec& UxdReaderCodec();
 const FormatCodec& XyReaderCodec();
+const FormatCodec& StoeRawCodec();
+const FormatCodec& PhilipsRdCodec();
+const FormatCodec& GsasRawCodec();
+const FormatCodec& PowderCifCodec();
 
 }  // namespace talvor

@@ -13,6 +13,7 @@
 #include "core/export_table.h"
 #include "core/record.h"
 #include "legacy_fixtures.h"
+#include "scan_fixtures.h"
 
 namespace {
 
@@ -80,6 +81,39 @@ int WriteLegacySeeds(const std::string& dir) {
   return written;
 }
 
+// STOE RAW and Philips RD built from their layout tables, and small GSAS
+// raw and powder CIF texts of several banks and blocks.
+int WriteScanSeeds(const std::string& dir) {
+  using namespace talvor::test;
+  std::vector<std::pair<std::string, std::string>> seeds;
+  StoeSpec stoe;
+  seeds.emplace_back("stoe.raw", BuildStoe(stoe));
+  StoeRange short_range;
+  short_range.short_data = true;
+  short_range.count_factor = 2.0f;
+  stoe.ranges.push_back(short_range);
+  seeds.emplace_back("stoe-two.raw", BuildStoe(stoe));
+  RdSpec rd;
+  seeds.emplace_back("philips.rd", BuildRd(rd));
+  rd.magic = "V5RD";
+  rd.continuous = true;
+  seeds.emplace_back("philips.sd", BuildRd(rd));
+  seeds.emplace_back("gsas.gsa",
+                     "title\n# wavelength = 1.54\nBANK 1 4 1 CONST 1000 2.5 0 0 STD\n     179 2   147     165     172\n"
+                     "BANK 2 2 1 CONST 500 1 0 0 ESD\n    10.5     3.2    11.5     3.4\n"
+                     "BANK 3 2 2 CONS 2000 5 0 0 FXYE\n 2000.0 7.0 1.0\n 2005.0 8.0 1.0\n"
+                     "BANK 4 2 1 CONST 2000 4 0 0 ALT\n   64000  12345  111   64128  23456  222\n");
+  seeds.emplace_back("pattern.cif",
+                     "data_a\n_diffrn_radiation_wavelength 1.54\n_pd_meas_2theta_range_min 10\n"
+                     "_pd_meas_2theta_range_max 10.2\n_pd_meas_2theta_range_inc 0.1\n"
+                     "loop_ _pd_meas_counts_total _pd_meas_point_id\n 11(3) 1 12 2 13 3\n"
+                     "data_b\nloop_\n_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n 20.0 5.5 20.05 6.5\n"
+                     "data_c\n_pd_block_id\n;\ntext\n;\nloop_ _pd_meas_time_of_flight _pd_meas_intensity_total\n 1 2\n");
+  int written = 0;
+  for (const auto& [name, bytes] : seeds) written += WriteSeed(dir + "/seed-" + name, bytes) ? 1 : 0;
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +133,7 @@ int main(int argc, char** argv) {
     }
   }
   written += WriteLegacySeeds(argv[1]);
+  written += WriteScanSeeds(argv[1]);
   std::printf("%d seeds written to %s\n", written, argv[1]);
   return written > 0 ? 0 : 1;
 }

@@ -11,6 +11,7 @@ PACKAGES=(
   libcli11-dev libpugixml-dev
   clang libclang-rt-14-dev
   xvfb xauth locales
+  libxy-bin  # xyconv: the tests compare the RD and pdCIF readers with it
 )
 
 missing=()

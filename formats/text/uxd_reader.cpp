@@ -19,6 +19,7 @@
 #include "core/cformat.h"
 #include "core/codec_table.h"
 #include "formats/text/held_values.h"
+#include "formats/text/scan_grid.h"
 
 namespace talvor {
 namespace {
@@ -263,22 +264,6 @@ constexpr DriveName kDrives[] = {
     {"PSD", 129},
 };
 
-// The field the drive's start lands in, as our UXD export chooses it.
-double RawRangeHeader::*StartField(int32_t scan_type) {
-  switch (scan_type) {
-    case 3: return &RawRangeHeader::theta_start;
-    case 4: return &RawRangeHeader::chi_start;
-    case 5: return &RawRangeHeader::phi_start;
-    case 6: return &RawRangeHeader::x_start;
-    case 7: return &RawRangeHeader::y_start;
-    case 8: return &RawRangeHeader::z_start;
-    case 9: return &RawRangeHeader::aux1_start;
-    case 10: return &RawRangeHeader::aux2_start;
-    case 11: case 12: case 13: case 14: return &RawRangeHeader::aux3_start;
-    default: return &RawRangeHeader::two_theta_start;
-  }
-}
-
 int32_t ScanTypeOf(const Keys& keys, ReadContext& ctx) {
   const std::string* found = Find(keys, "DRIVE");
   if (!found) return 0;
@@ -333,7 +318,7 @@ void FillRangeHeader(const Keys& keys, RawRangeHeader& r, ReadContext& ctx) {
   SetNumber(keys, "AUX1", r.aux1_start);
   SetNumber(keys, "AUX2", r.aux2_start);
   SetNumber(keys, "AUX3", r.aux3_start);
-  SetNumber(keys, "START", r.*StartField(r.scan_type));
+  SetNumber(keys, "START", r.*StartFieldOf(r.scan_type));
   SetNumber(keys, "DIVERGENCE", r.divergence_slit_start);
   SetNumber(keys, "ANTISCATTER", r.antiscatter_slit_start);
   SetInteger(keys, "DETECTOR", r.detector);
@@ -356,7 +341,7 @@ void FillRangeHeader(const Keys& keys, RawRangeHeader& r, ReadContext& ctx) {
 bool ApplyAngles(const UxdScan& scan, RawRangeHeader& r, ReadContext& ctx) {
   const std::vector<double>& x = scan.angles;
   if (x.empty()) return true;
-  double RawRangeHeader::*start = StartField(r.scan_type);
+  double RawRangeHeader::*start = StartFieldOf(r.scan_type);
   double given = 0;
   if (!Number(scan.keys, "START", given) && !Number(scan.keys, "2THETA", given)) r.*start = x.front();
   if (x.size() < 2) return true;

@@ -181,10 +181,10 @@ TEST(Detection, RealForeignFilesAreNotOldBinaryFormats) {
       EXPECT_FALSE(doc.OpenAs(path, format)) << FindCodec(format)->description;
     }
   }
-  // The STOE file is claimed by no format at all.
+  // The STOE file is claimed by its own reader and by no earlier one.
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(test::RealSample("other/stoe_raw_.raw")));
-  EXPECT_EQ(doc.source_format(), SourceFormat::None);
+  EXPECT_TRUE(doc.OnOpenDocument(test::RealSample("other/stoe_raw_.raw")));
+  EXPECT_EQ(doc.source_format(), SourceFormat::StoeRaw);
 }
 
 }  // namespace

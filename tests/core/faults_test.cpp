@@ -14,6 +14,7 @@
 #include "core/source_file.h"
 #include "fixtures.h"
 #include "legacy_fixtures.h"
+#include "scan_fixtures.h"
 #include "test_util.h"
 
 namespace talvor {
@@ -94,7 +95,8 @@ std::vector<SourceCase> SourcesOfEveryReader() {
   std::vector<SourceCase> cases;
   TempDir dir;
   const std::vector<float> values(30000, 250.0f);
-  for (const char* name : {"diffracplus", "at-v1", "at-v2", "plotso", "uxd"}) {
+  // GSAS and FXYE exports are read back by the GSAS raw reader.
+  for (const char* name : {"diffracplus", "at-v1", "at-v2", "plotso", "uxd", "gsas", "fxye"}) {
     CTalvorDoc doc;
     test::FillSampleRecord(doc, values);
     const std::string path = dir.File(std::string("src-") + name);
@@ -113,6 +115,16 @@ std::vector<SourceCase> SourcesOfEveryReader() {
   d11.ranges = 60;
   d11.range_list.assign(60, test::D11Range{});
   cases.push_back({"diffrac11", d11.Bytes(6), 60});
+  test::StoeSpec stoe;
+  stoe.ranges[0].counts.assign(30000, 77);
+  cases.push_back({"stoe", test::BuildStoe(stoe)});
+  test::RdSpec rd;
+  rd.end = rd.start + rd.step * 39999;
+  rd.packed.assign(40000, 123);
+  cases.push_back({"philips-rd", test::BuildRd(rd)});
+  std::string cif = "data_cut\n_pd_meas_2theta_range_min 10\n_pd_meas_2theta_range_inc 0.01\nloop_\n_pd_meas_counts_total\n";
+  for (int i = 0; i < 30000; ++i) cif += "  250\n";
+  cases.push_back({"pdcif", cif});
   return cases;
 }
 

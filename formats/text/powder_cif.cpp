@@ -1,0 +1,463 @@
+// Powder CIF (pdCIF): CIF text whose data blocks hold a diffraction
+// pattern as a loop of _pd_meas_* or _pd_proc_* items. A block's pattern
+// is the loop that holds the counts or intensities (_pd_meas_counts_total,
+// _pd_meas_intensity_total, _pd_proc_intensity_total or
+// _pd_proc_intensity_net); its 2-theta come from a column of the same loop
+// (_pd_meas_2theta_scan, _pd_proc_2theta_corrected), which must be evenly
+// spaced, or else from the block's _pd_meas_2theta_range_min/max/inc (or
+// _pd_proc_...). Every block with a pattern is one range. Patterns over
+// time of flight, d-spacing or Q are not 2-theta scans and are refused.
+// Values may carry an esd in parentheses ("4546(67)"), which is dropped.
+// Based on the CIF 1.1 syntax and the pdCIF dictionary, and on the
+// descriptions of the layout in GSAS-II (imports/G2pwd_CIF.py) and xylib
+// (xylib/pdcif.cpp).
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cformat.h"
+#include "core/codec_table.h"
+#include "formats/text/scan_grid.h"
+#include "formats/text/text_buffer.h"
+
+namespace talvor {
+namespace {
+
+constexpr std::size_t kProbeWindow = 64 * 1024;
+constexpr int64_t kLargestFile = int64_t{1} << 30;
+// Rows of a non-pattern loop kept for the header (wavelength loops).
+constexpr std::size_t kRowsKept = 2;
+
+// Intensity items, most raw first.
+constexpr std::string_view kIntensityTags[] = {"_pd_meas_counts_total", "_pd_meas_intensity_total",
+                                               "_pd_proc_intensity_total", "_pd_proc_intensity_net"};
+constexpr std::string_view kTwoThetaTags[] = {"_pd_meas_2theta_scan", "_pd_proc_2theta_corrected"};
+struct OtherAxis {
+  std::string_view tag;
+  const char* words;
+};
+constexpr OtherAxis kOtherAxes[] = {
+    {"_pd_meas_time_of_flight", "time of flight"},
+    {"_pd_proc_d_spacing", "d-spacing"},
+    {"_pd_proc_recip_len_q", "Q (reciprocal length)"},
+    {"_pd_proc_energy_incident", "energy"},
+    {"_pd_meas_position", "detector position"},
+};
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A CIF number; an esd in parentheses after it is dropped.
+bool CifNumber(std::string_view token, double& value) {
+  std::size_t paren = token.find('(');
+  if (paren != std::string_view::npos) token = token.substr(0, paren);
+  return ParseNumber(token, value);
+}
+
+struct Token {
+  enum Kind { End, Data, Loop, Tag, Value, Other } kind = End;
+  std::string_view text;
+};
+
+// Splits CIF text into tokens: data_ headers, loop_, tags, and values
+// (bare, quoted, or ';' text fields).
+class CifScanner {
+ public:
+  explicit CifScanner(std::string_view text) : text_(text) {}
+
+  Token Next() {
+    if (has_peeked_) {
+      has_peeked_ = false;
+      return peeked_;
+    }
+    return Scan();
+  }
+  void Unget(const Token& t) {
+    peeked_ = t;
+    has_peeked_ = true;
+  }
+  std::size_t lines_left() const {
+    const std::string_view rest = text_.substr(std::min(pos_, text_.size()));
+    return static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n'));
+  }
+
+ private:
+  Token Scan() {
+    SkipBlanks();
+    if (pos_ >= text_.size()) return {};
+    const char c = text_[pos_];
+    if (c == ';' && AtLineStart()) return TextField();
+    if (c == '\'' || c == '"') return Quoted(c);
+    std::size_t start = pos_;
+    while (pos_ < text_.size() && !IsSpace(text_[pos_])) ++pos_;
+    return Classify(text_.substr(start, pos_ - start));
+  }
+
+  static Token Classify(std::string_view word) {
+    if (word.front() == '_') return {Token::Tag, word};
+    // Most words are values: only these letters can begin a reserved word.
+    switch (word.front()) {
+      case 'd': case 'D': case 'l': case 'L': case 's': case 'S': case 'g': case 'G': break;
+      default: return {Token::Value, word};
+    }
+    std::string head = Lower(word.substr(0, 5));
+    if (head == "data_") return {Token::Data, word.substr(5)};
+    if (head == "loop_" && word.size() == 5) return {Token::Loop, word};
+    if (head == "save_" || head == "globa" || head == "stop_") return {Token::Other, word};
+    return {Token::Value, word};
+  }
+
+  bool AtLineStart() const { return pos_ == 0 || text_[pos_ - 1] == '\n'; }
+
+  void SkipBlanks() {
+    while (pos_ < text_.size()) {
+      if (IsSpace(text_[pos_])) {
+        ++pos_;
+      } else if (text_[pos_] == '#') {
+        std::size_t end = text_.find('\n', pos_);
+        pos_ = end == std::string_view::npos ? text_.size() : end;
+      } else {
+        return;
+      }
+    }
+  }
+
+  Token TextField() {
+    std::size_t end = text_.find("\n;", pos_ + 1);
+    if (end == std::string_view::npos) end = text_.size();
+    Token t{Token::Value, text_.substr(pos_ + 1, end - pos_ - 1)};
+    pos_ = std::min(text_.size(), end + 2);
+    return t;
+  }
+
+  // A quoted value ends at the same quote followed by a blank.
+  Token Quoted(char quote) {
+    std::size_t end = pos_ + 1;
+    while (end < text_.size() && !(text_[end] == quote && (end + 1 == text_.size() || IsSpace(text_[end + 1]))))
+      ++end;
+    Token t{Token::Value, text_.substr(pos_ + 1, std::min(end, text_.size()) - pos_ - 1)};
+    pos_ = std::min(text_.size(), end + 1);
+    return t;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  Token peeked_;
+  bool has_peeked_ = false;
+};
+
+// A loop holding intensities, as far as this reader needs it.
+struct PatternLoop {
+  std::string intensity_tag;
+  std::string x_tag;           // a 2-theta column, or empty
+  const char* other_axis = nullptr;  // the x column is not 2-theta
+  std::vector<float> y;
+  std::vector<double> x;
+  std::string problem;         // a value that is not a number
+  bool short_row = false;
+};
+
+struct Block {
+  std::string name;
+  std::map<std::string, std::string> items;                     // lower-case tag -> value
+  std::map<std::string, std::vector<std::string>> loop_values;  // first rows of the other loops
+  std::vector<PatternLoop> patterns;
+};
+
+int Rank(std::string_view tag) {
+  for (std::size_t i = 0; i < std::size(kIntensityTags); ++i)
+    if (tag == kIntensityTags[i]) return static_cast<int>(i);
+  return -1;
+}
+
+// The columns of a pattern loop: which holds y, x, or another axis.
+struct Columns {
+  int y = -1, x = -1;
+};
+
+Columns PatternColumns(const std::vector<std::string>& tags, PatternLoop& p) {
+  Columns c;
+  int best = 99;
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    const int rank = Rank(tags[i]);
+    if (rank >= 0 && rank < best) {
+      best = rank;
+      c.y = static_cast<int>(i);
+    }
+    for (std::string_view t : kTwoThetaTags)
+      if (tags[i] == t && c.x < 0) c.x = static_cast<int>(i);
+    for (const OtherAxis& a : kOtherAxes)
+      if (tags[i] == a.tag && !p.other_axis) p.other_axis = a.words;
+  }
+  if (c.y >= 0) p.intensity_tag = tags[static_cast<std::size_t>(c.y)];
+  if (c.x >= 0) p.x_tag = tags[static_cast<std::size_t>(c.x)];
+  if (c.x >= 0) p.other_axis = nullptr;
+  return c;
+}
+
+void PatternValue(PatternLoop& p, const Columns& c, int column, std::string_view v, std::size_t row) {
+  if (column != c.y && column != c.x) return;
+  double number = 0;
+  if (!CifNumber(v, number)) {
+    if (p.problem.empty())
+      p.problem = CFormat("row %zu of the loop gives \"%.*s\" for %s, which is not a number", row + 1,
+                          static_cast<int>(std::min<std::size_t>(v.size(), 40)), v.data(),
+                          (column == c.y ? p.intensity_tag : p.x_tag).c_str());
+    return;
+  }
+  if (column == c.y) p.y.push_back(static_cast<float>(number));
+  else p.x.push_back(number);
+}
+
+void ReadLoop(CifScanner& scan, Block& block) {
+  std::vector<std::string> tags;
+  Token t = scan.Next();
+  for (; t.kind == Token::Tag; t = scan.Next()) tags.push_back(Lower(t.text));
+  PatternLoop p;
+  const Columns c = PatternColumns(tags, p);
+  const bool pattern = c.y >= 0;
+  if (pattern) {
+    // Rows are most often one to a line: room for as many as the lines left.
+    const std::size_t rows = scan.lines_left() + 1;
+    ReserveLarge(p.y, rows);
+    if (c.x >= 0) ReserveLarge(p.x, rows);
+  }
+  std::size_t column = 0, row = 0;  // counted, not divided: this runs per value
+  for (; t.kind == Token::Value && !tags.empty(); t = scan.Next()) {
+    if (pattern) PatternValue(p, c, static_cast<int>(column), t.text, row);
+    else if (row < kRowsKept) block.loop_values[tags[column]].emplace_back(t.text);
+    if (++column == tags.size()) {
+      column = 0;
+      ++row;
+    }
+  }
+  scan.Unget(t);
+  p.short_row = column != 0;
+  if (pattern) block.patterns.push_back(std::move(p));
+}
+
+std::vector<Block> ParseBlocks(std::string_view text) {
+  std::vector<Block> blocks;
+  CifScanner scan(text);
+  for (Token t = scan.Next(); t.kind != Token::End; t = scan.Next()) {
+    if (t.kind == Token::Data) {
+      blocks.emplace_back();
+      blocks.back().name = std::string(t.text);
+      continue;
+    }
+    if (blocks.empty()) continue;  // items before the first block belong to none
+    if (t.kind == Token::Loop) {
+      ReadLoop(scan, blocks.back());
+    } else if (t.kind == Token::Tag) {
+      Token v = scan.Next();
+      if (v.kind == Token::Value) blocks.back().items[Lower(t.text)] = std::string(v.text);
+      else scan.Unget(v);
+    }
+  }
+  return blocks;
+}
+
+const std::string* Item(const Block& b, const std::string& tag) {
+  auto it = b.items.find(tag);
+  return it == b.items.end() ? nullptr : &it->second;
+}
+
+bool ItemNumber(const Block& b, const std::string& tag, double& value) {
+  const std::string* text = Item(b, tag);
+  return text && CifNumber(*text, value);
+}
+
+// The first rows of a loop column, or the block's single item of that name.
+std::vector<double> Numbers(const Block& b, const std::string& tag) {
+  std::vector<double> out;
+  double v = 0;
+  auto it = b.loop_values.find(tag);
+  if (it != b.loop_values.end()) {
+    for (const std::string& s : it->second)
+      if (CifNumber(s, v)) out.push_back(v);
+  } else if (ItemNumber(b, tag, v)) {
+    out.push_back(v);
+  }
+  return out;
+}
+
+void ReadWavelengths(const Block& b, RawFileHeader& h) {
+  if (h.alpha1_wavelength > 0) return;
+  std::vector<double> waves = Numbers(b, "_diffrn_radiation_wavelength");
+  if (waves.empty() || !(waves[0] > 0)) return;
+  h.alpha1_wavelength = waves[0];
+  h.alpha_average = waves[0];
+  std::vector<double> weights = Numbers(b, "_diffrn_radiation_wavelength_wt");
+  if (waves.size() < 2 || weights.size() < 2 || !(weights[0] > 0)) return;
+  h.alpha2_wavelength = waves[1];
+  h.alpha_ratio = weights[1] / weights[0];
+  h.alpha_average = (waves[0] + h.alpha_ratio * waves[1]) / (1.0 + h.alpha_ratio);
+}
+
+// An element symbol at the start of text ("Cu", "Cu K\a"), or empty.
+std::string ElementAt(std::string_view text) {
+  if (text.empty() || !std::isupper(static_cast<unsigned char>(text[0]))) return {};
+  std::size_t n = 1;
+  if (text.size() > 1 && std::islower(static_cast<unsigned char>(text[1]))) n = 2;
+  if (text.size() > n && std::isalpha(static_cast<unsigned char>(text[n]))) return {};
+  return std::string(text.substr(0, n));
+}
+
+void ReadAnode(const Block& b, RawFileHeader& h) {
+  if (!FieldText(h.anode_material).empty()) return;
+  for (const char* tag : {"_diffrn_source_target", "_diffrn_radiation_type"}) {
+    const std::string* text = Item(b, tag);
+    std::string element = text ? ElementAt(*text) : std::string();
+    if (!element.empty()) {
+      SetFieldText(h.anode_material, element);
+      return;
+    }
+  }
+}
+
+// "2004-05-12T13:00:00" -> "05/12/04" and "13:00:00".
+void ReadDate(const Block& b, RawFileHeader& h) {
+  const std::string* stamp = Item(b, "_pd_meas_datetime_initiated");
+  if (!stamp || FieldText(h.measure_date) != "00/00/00") return;
+  const std::string& s = *stamp;
+  if (s.size() < 10 || s[4] != '-' || s[7] != '-') return;
+  SetFieldText(h.measure_date, s.substr(5, 2) + "/" + s.substr(8, 2) + "/" + s.substr(2, 2));
+  if (s.size() >= 16 && s[10] == 'T' && s[13] == ':')
+    SetFieldText(h.measure_time, s.substr(11, 5) + (s.size() >= 19 && s[16] == ':' ? s.substr(16, 3) : ":00"));
+}
+
+// 2-theta start and step from the block's range items; false with the
+// failure noted when the block gives none.
+bool RangeItems(const Block& b, const PatternLoop& p, RawRangeHeader& r, ReadContext& ctx) {
+  const bool measured = p.intensity_tag.rfind("_pd_meas", 0) == 0;
+  for (const char* kind : measured ? std::vector<const char*>{"meas", "proc"} : std::vector<const char*>{"proc", "meas"}) {
+    const std::string prefix = std::string("_pd_") + kind + "_2theta_range_";
+    double min = 0, max = 0, inc = 0;
+    if (!ItemNumber(b, prefix + "min", min) || !ItemNumber(b, prefix + "inc", inc)) continue;
+    r.two_theta_start = min;
+    r.step_size = inc;
+    if (ItemNumber(b, prefix + "max", max) && inc > 0) {
+      const double described = std::floor((max - min) / inc + 0.5) + 1;
+      if (described != static_cast<double>(p.y.size()))
+        ctx.diag.Warn(CFormat("block %s: the 2-theta range describes %.0f points, the loop holds %zu",
+                              b.name.c_str(), described, p.y.size()));
+    }
+    return true;
+  }
+  ctx.diag.Fail("block " + b.name + ": the pattern has no 2-theta column and the block gives no 2-theta range");
+  return false;
+}
+
+// Picks the block's pattern: the first over 2-theta (or over the block's
+// 2-theta range). Null with `refusal` set when its patterns are over
+// another axis.
+PatternLoop* ChoosePattern(Block& b, std::string& refusal) {
+  for (PatternLoop& p : b.patterns)
+    if (!p.other_axis) return &p;
+  if (!b.patterns.empty())
+    refusal = CFormat("block %s holds a pattern over %s, not a 2-theta scan; such patterns are not read",
+                      b.name.c_str(), b.patterns.front().other_axis);
+  return nullptr;
+}
+
+bool AddPattern(const Block& b, PatternLoop& p, Measurement& m, ReadContext& ctx) {
+  if (!p.problem.empty()) {
+    ctx.diag.Fail("block " + b.name + ": " + p.problem);
+    return false;
+  }
+  if (p.short_row) ctx.diag.Warn("block " + b.name + ": the last row of the pattern loop is incomplete");
+  RawRangeHeader r;
+  InitRangeHeader(r);
+  r.scan_type = 0;
+  if (!p.x_tag.empty()) {
+    const std::size_t rows = std::min(p.x.size(), p.y.size());
+    p.x.resize(rows);
+    p.y.resize(rows);
+    if (!EvenGrid(p.x, "2-theta values of block " + b.name, r.two_theta_start, r.step_size, ctx)) return false;
+  } else if (!RangeItems(b, p, r, ctx)) {
+    return false;
+  }
+  double v = 0;
+  if (ItemNumber(b, "_pd_meas_step_count_time", v) && v > 0) r.step_time = static_cast<float>(v);
+  if (ItemNumber(b, "_diffrn_ambient_temperature", v) && v > 0) r.temperature = static_cast<float>(v);
+  m.AddRange(r, std::move(p.y));
+  return true;
+}
+
+
+}  // namespace
+
+int ProbePowderCif(SourceFile& file, ReadContext&) {
+  std::string head(kProbeWindow, '\0');
+  std::size_t got = 0;
+  int err = file.Read(head.data(), head.size(), got);
+  if (err) return err;
+  head.resize(got);
+  // The first word, past blanks and comments, opens a data block ...
+  std::size_t i = 0;
+  while (i < head.size()) {
+    if (IsSpace(head[i])) {
+      ++i;
+    } else if (head[i] == '#') {
+      i = head.find('\n', i);
+      if (i == std::string::npos) return kNotThisFormat;
+    } else {
+      break;
+    }
+  }
+  if (Lower(std::string_view(head).substr(i, 5)) != "data_") return kNotThisFormat;
+  // ... and powder items follow (a single-crystal CIF has none).
+  if (Lower(head).find("_pd_") == std::string::npos) return kNotThisFormat;
+  return file.Seek(0);
+}
+
+int ReadPowderCif(SourceFile& file, Measurement& m, ReadContext& ctx) {
+  WholeText text;
+  int err = 0;
+  if (!text.Load(file, kLargestFile, ctx, err)) return err;
+  std::vector<Block> blocks = ParseBlocks(text.view());
+  std::vector<std::string> refusals;
+  for (Block& b : blocks) {
+    ReadWavelengths(b, m.file_header);
+    ReadAnode(b, m.file_header);
+    ReadDate(b, m.file_header);
+    std::string refusal;
+    PatternLoop* p = ChoosePattern(b, refusal);
+    if (!refusal.empty()) refusals.push_back(refusal);
+    if (!p) continue;
+    if (m.ranges.empty()) SetFieldText(m.file_header.sample_name, b.name);
+    if (!AddPattern(b, *p, m, ctx)) return 0;
+  }
+  if (m.ranges.empty()) {
+    ctx.diag.Fail(refusals.empty() ? std::string("the file holds no powder pattern (no loop of _pd_meas_ or "
+                                                 "_pd_proc_ counts or intensities)")
+                                   : refusals.front());
+    return 0;
+  }
+  for (const std::string& r : refusals) ctx.diag.Warn(r);
+  return 0;
+}
+
+const FormatCodec& PowderCifCodec() {
+  static const FormatCodec codec = {.code = SourceFormat::PowderCif,
+                                    .name = "powder CIF.",
+                                    .description = "Powder CIF (pdCIF)",
+                                    .probe = ProbePowderCif,
+                                    .read_data = nullptr,
+                                    .min_bytes_per_value = 1,
+                                    .available = true,
+                                    .read_measurement = ReadPowderCif};
+  return codec;
+}
+
+}  // namespace talvor
