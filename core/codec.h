@@ -30,6 +30,9 @@ enum class SourceFormat : int32_t {
   Udf = 33,
   Xrdml = 34,
   UxdText = 35,
+  Ras = 40,
+  Rasx = 41,
+  Brml = 42,
 };
 
 inline constexpr int kNotThisFormat = -1;

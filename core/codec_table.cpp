@@ -14,6 +14,7 @@ const std::vector<const FormatCodec*>& CodecTable() {
       &NacsCodec(),         // 19
       &Diffrac11Codec(),    // 20
       &Diffrac5Codec(),     // 21
+      &RasCodec(),          // 40
       &XrdmlCodec(),        // 34
       &UxdReaderCodec(),    // 35
       &UdfCodec(),          // 33: tried last, it reads any text

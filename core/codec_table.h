@@ -25,5 +25,6 @@ const FormatCodec& UdfCodec();
 const FormatCodec& Raw4Codec();
 const FormatCodec& XrdmlCodec();
 const FormatCodec& UxdReaderCodec();
+const FormatCodec& RasCodec();
 
 }  // namespace talvor

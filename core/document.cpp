@@ -105,6 +105,7 @@ const char* SourceFormatNoteName(SourceFormat code) {
     case SourceFormat::Xrdml:
     case SourceFormat::UxdText:
     case SourceFormat::None: break;
+    default: break;  // newer formats name themselves through their codec
   }
   const FormatCodec* codec = FindCodec(code);
   return codec ? codec->name : "";

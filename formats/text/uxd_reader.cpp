@@ -19,6 +19,7 @@
 #include "core/cformat.h"
 #include "core/codec_table.h"
 #include "formats/text/held_values.h"
+#include "formats/text/scan_axes.h"
 
 namespace talvor {
 namespace {
@@ -249,43 +250,13 @@ void SetDate(const Keys& keys, RawFileHeader& h) {
   if (time.size() >= 8 && time[2] == ':' && time[5] == ':') SetFieldText(h.measure_time, time.substr(0, 8));
 }
 
-struct DriveName {
-  const char* word;
-  int32_t scan_type;
-};
-
-constexpr DriveName kDrives[] = {
-    {"COUPLED", 0}, {"LOCKED COUPLED", 0}, {"UNLOCKED COUPLED", 1}, {"UNLOCKED", 1},
-    {"2THETA", 2},  {"DETECTOR", 2},       {"OMEGA", 3},            {"THETA", 3},
-    {"CHI", 4},     {"KHI", 4},            {"PHI", 5},              {"X", 6},
-    {"Y", 7},       {"Z", 8},              {"AUX1", 9},             {"AUX2", 10},
-    {"AUX3", 11},   {"PSI", 12},           {"HKL", 13},             {"RECIPROCAL SPACE", 14},
-    {"PSD", 129},
-};
-
-// The field the drive's start lands in, as our UXD export chooses it.
-double RawRangeHeader::*StartField(int32_t scan_type) {
-  switch (scan_type) {
-    case 3: return &RawRangeHeader::theta_start;
-    case 4: return &RawRangeHeader::chi_start;
-    case 5: return &RawRangeHeader::phi_start;
-    case 6: return &RawRangeHeader::x_start;
-    case 7: return &RawRangeHeader::y_start;
-    case 8: return &RawRangeHeader::z_start;
-    case 9: return &RawRangeHeader::aux1_start;
-    case 10: return &RawRangeHeader::aux2_start;
-    case 11: case 12: case 13: case 14: return &RawRangeHeader::aux3_start;
-    default: return &RawRangeHeader::two_theta_start;
-  }
-}
-
 int32_t ScanTypeOf(const Keys& keys, ReadContext& ctx) {
   const std::string* found = Find(keys, "DRIVE");
   if (!found) return 0;
   std::string word(Trim(Unquoted(*found)));
   for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const DriveName& d : kDrives)
-    if (word == d.word) return d.scan_type;
+  const int32_t scan_type = ScanTypeOfDrive(word);
+  if (scan_type >= 0) return scan_type;
   ctx.diag.Warn("drive '" + word + "' is not known; read as a coupled scan");
   return 0;
 }
@@ -329,7 +300,7 @@ void FillRangeHeader(const Keys& keys, RawRangeHeader& r, ReadContext& ctx) {
   SetNumber(keys, "AUX1", r.aux1_start);
   SetNumber(keys, "AUX2", r.aux2_start);
   SetNumber(keys, "AUX3", r.aux3_start);
-  SetNumber(keys, "START", r.*StartField(r.scan_type));
+  SetNumber(keys, "START", r.*StartFieldOf(r.scan_type));
   SetNumber(keys, "DIVERGENCE", r.divergence_slit_start);
   SetNumber(keys, "ANTISCATTER", r.antiscatter_slit_start);
   SetInteger(keys, "DETECTOR", r.detector);
@@ -352,7 +323,7 @@ void FillRangeHeader(const Keys& keys, RawRangeHeader& r, ReadContext& ctx) {
 bool ApplyAngles(const UxdScan& scan, RawRangeHeader& r, ReadContext& ctx) {
   const std::vector<double>& x = scan.angles;
   if (x.empty()) return true;
-  double RawRangeHeader::*start = StartField(r.scan_type);
+  double RawRangeHeader::*start = StartFieldOf(r.scan_type);
   double given = 0;
   if (!Number(scan.keys, "START", given) && !Number(scan.keys, "2THETA", given)) r.*start = x.front();
   if (x.size() < 2) return true;

@@ -19,6 +19,7 @@
 #include "core/cformat.h"
 #include "core/codec_table.h"
 #include "formats/text/held_values.h"
+#include "formats/text/scan_axes.h"
 
 #ifdef TALVOR_HAVE_PUGIXML
 #include <pugixml.hpp>
@@ -261,20 +262,7 @@ bool ScannedPositions(xml_node positions, std::size_t count, double& start, doub
     ctx.diag.Fail(CFormat("the scan lists %zu positions for %zu intensities", list.size(), count));
     return false;
   }
-  start = list.empty() ? 0.0 : list.front();
-  step = count > 1 ? (list.back() - start) / static_cast<double>(count - 1) : 0.0;
-  // Positions are printed with a few decimals: allow a little of that.
-  const double tolerance = std::fabs(step) * 0.02 + 1e-6;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double expected = start + step * static_cast<double>(i);
-    if (std::fabs(list[i] - expected) > tolerance) {
-      ctx.diag.Fail(CFormat("the scan's %s positions are not evenly spaced (point %zu at %g, %g expected); "
-                            "uneven scans are not resampled",
-                            axis.c_str(), i + 1, list[i], expected));
-      return false;
-    }
-  }
-  return true;
+  return EvenlySpaced(list, axis, start, step, ctx);
 }
 
 // Sets every axis the data points name: the scanned one with its start and
