@@ -14,6 +14,8 @@ const std::vector<const FormatCodec*>& CodecTable() {
       &NacsCodec(),         // 19
       &Diffrac11Codec(),    // 20
       &Diffrac5Codec(),     // 21
+      &BrmlCodec(),         // 42
+      &RasxCodec(),         // 41
       &RasCodec(),          // 40
       &XrdmlCodec(),        // 34
       &UxdReaderCodec(),    // 35

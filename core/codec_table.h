@@ -26,5 +26,7 @@ const FormatCodec& Raw4Codec();
 const FormatCodec& XrdmlCodec();
 const FormatCodec& UxdReaderCodec();
 const FormatCodec& RasCodec();
+const FormatCodec& RasxCodec();
+const FormatCodec& BrmlCodec();
 
 }  // namespace talvor

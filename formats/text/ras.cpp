@@ -274,8 +274,10 @@ class RasParser {
     while (!text.empty() && ctx_.diag.failure.empty()) {
       std::string_view line = NextLine(text);
       if (in_rows_) {
-        if (Trim(line) == kIntEnd) FinishScan(std::string_view(rows_start_, line.data() - rows_start_), true);
-        continue;
+        // Rows end at *RAS_INT_END; any other marker means that line is missing.
+        if (line.empty() || line.front() != '*') continue;
+        FinishScan(std::string_view(rows_start_, line.data() - rows_start_), Trim(line) == kIntEnd);
+        if (Trim(line) == kIntEnd) continue;
       }
       line = Trim(line);
       if (line == kHeaderStart) {
@@ -305,7 +307,7 @@ class RasParser {
     const std::string where = CFormat("scan %d", scans_ < 1 ? 1 : scans_);
     if (!ParseRigakuRows(rows, where, scan_, ctx_)) return;
     if (!closed && DeclaredPoints(scan_.keys) < 0)
-      ctx_.diag.Warn(where + ": the file ends inside the data (no *RAS_INT_END)");
+      ctx_.diag.Warn(where + ": the data end without *RAS_INT_END");
     AddRigakuScan(scan_, m_, ctx_);
     scan_ = RigakuScan();
   }
