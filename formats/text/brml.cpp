@@ -163,11 +163,12 @@ int32_t ScanTypeOf(xml_node scan, const std::vector<ScanAxis>& axes, ReadContext
   return 0;
 }
 
-// The row values: the position of the first scanned axis, the theta of a
-// coupled scan, the counts and the absorption factor.
+// The row values: the position of the first scanned axis, the counts, the
+// first theta of a coupled scan and what the absorption factors say.
 struct Rows {
   std::vector<double> positions;
-  std::vector<double> thetas;
+  double first_theta = 0;
+  bool has_theta = false;
   std::vector<float> counts;
   int64_t absorbed = 0;  // rows with an absorption factor other than 1
   double largest_absorption = 1.0;
@@ -188,6 +189,10 @@ int SplitRow(std::string_view text, double* values) {
 
 bool ReadRows(xml_node route, const Columns& c, int axis_column, int theta_column, Rows& rows, ReadContext& ctx) {
   double values[kMostColumns];
+  std::size_t count = 0;
+  for (xml_node datum = route.child("Datum"); datum; datum = datum.next_sibling("Datum")) ++count;
+  rows.positions.reserve(count);
+  rows.counts.reserve(count);
   int64_t row = 0;
   for (xml_node datum = route.child("Datum"); datum; datum = datum.next_sibling("Datum")) {
     ++row;
@@ -200,7 +205,10 @@ bool ReadRows(xml_node route, const Columns& c, int axis_column, int theta_colum
       return false;
     }
     rows.positions.push_back(values[axis_column]);
-    if (theta_column >= 0 && theta_column < n) rows.thetas.push_back(values[theta_column]);
+    if (row == 1 && theta_column >= 0 && theta_column < n) {
+      rows.first_theta = values[theta_column];
+      rows.has_theta = true;
+    }
     rows.counts.push_back(static_cast<float>(values[counts]));
     if (c.absorption < n && values[c.absorption] != 1.0) {
       ++rows.absorbed;
@@ -322,7 +330,7 @@ bool ReadRoute(xml_node raw, xml_node route, Measurement& m, ReadContext& ctx) {
   if (rows.positions.size() == 1) start = rows.positions.front();
   r.*StartFieldOf(r.scan_type) = start;
   r.step_size = step;
-  if (!rows.thetas.empty()) r.theta_start = rows.thetas.front();
+  if (rows.has_theta) r.theta_start = rows.first_theta;
   NoteAbsorption(rows, number, ctx);
 
   double declared = 0;

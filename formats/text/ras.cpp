@@ -36,8 +36,12 @@ constexpr std::string_view kHeaderEnd = "*RAS_HEADER_END";
 constexpr std::string_view kIntStart = "*RAS_INT_START";
 constexpr std::string_view kIntEnd = "*RAS_INT_END";
 constexpr std::size_t kProbeWindow = 4096;
-// Largest file loaded: some ten million rows, far beyond any real scan.
+// Largest file read: some ten million rows, far beyond any real scan.
 constexpr int64_t kLargestFile = 256LL * 1024 * 1024;
+// The file is read in chunks of this size; no line may be longer than the
+// longest a chunk can grow to.
+constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kLongestLine = 16 << 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -231,22 +235,6 @@ void NoteAttenuation(const RigakuScan& scan, int32_t number, ReadContext& ctx) {
 
 // ---- the RAS text ----------------------------------------------------------
 
-bool LoadFile(SourceFile& file, std::string& bytes, ReadContext& ctx, int& err) {
-  err = 0;
-  if (file.size() > kLargestFile) {
-    ctx.diag.Fail("the file is " + GroupDigits(file.size()) + " bytes, more than the " + GroupDigits(kLargestFile) +
-                  " this reader loads");
-    return false;
-  }
-  bytes.assign(static_cast<std::size_t>(file.size()), '\0');
-  std::size_t got = 0;
-  file.Seek(0);
-  err = file.Read(bytes.data(), bytes.size(), got);
-  ctx.transfer_count = err ? -1 : static_cast<int64_t>(got);
-  bytes.resize(got);
-  return err == 0;
-}
-
 // Splits the next line (without its end) off text.
 std::string_view NextLine(std::string_view& text) {
   std::size_t end = text.find('\n');
@@ -266,35 +254,30 @@ void AddKey(std::string_view line, RigakuKeys& keys) {
   keys[std::string(key)] = std::string(value);
 }
 
+// Reads the file a chunk at a time; each chunk handed on ends at a line end.
 class RasParser {
  public:
-  RasParser(Measurement& m, ReadContext& ctx) : m_(m), ctx_(ctx) {}
+  RasParser(Measurement& m, ReadContext& ctx, int64_t file_size) : m_(m), ctx_(ctx), file_size_(file_size) {}
 
-  bool Parse(std::string_view text) {
+  // Takes the next whole lines of the file; at_end when they are its last.
+  bool Feed(std::string_view text, bool at_end) {
+    const char* rows = in_rows_ ? text.data() : nullptr;
     while (!text.empty() && ctx_.diag.failure.empty()) {
       std::string_view line = NextLine(text);
       if (in_rows_) {
         // Rows end at *RAS_INT_END; any other marker means that line is missing.
         if (line.empty() || line.front() != '*') continue;
-        FinishScan(std::string_view(rows_start_, line.data() - rows_start_), Trim(line) == kIntEnd);
-        if (Trim(line) == kIntEnd) continue;
+        const bool closed = Trim(line) == kIntEnd;
+        if (Rows(std::string_view(rows, static_cast<std::size_t>(line.data() - rows)), false)) FinishScan(closed);
+        if (closed) continue;
       }
-      line = Trim(line);
-      if (line == kHeaderStart) {
-        scan_ = RigakuScan();
-        in_header_ = true;
-        ++scans_;
-      } else if (line == kHeaderEnd) {
-        in_header_ = false;
-      } else if (line == kIntStart) {
-        in_rows_ = true;
-        rows_start_ = line.data() + line.size();
-      } else if (in_header_ && !line.empty() && line.front() == '*') {
-        AddKey(line, scan_.keys);
-      }
+      if (Marker(Trim(line))) rows = text.data();
     }
-    if (in_rows_ && ctx_.diag.failure.empty()) FinishScan(std::string_view(rows_start_, text.data() - rows_start_), false);
-    if (in_header_ && ctx_.diag.failure.empty())
+    if (in_rows_ && ctx_.diag.failure.empty() && rows) {
+      if (Rows(std::string_view(rows, static_cast<std::size_t>(text.data() - rows)), at_end) && at_end)
+        FinishScan(false);
+    }
+    if (at_end && in_header_ && ctx_.diag.failure.empty())
       ctx_.diag.Warn(CFormat("scan %d: the file ends inside its header; the scan holds no data", scans_));
     return ctx_.diag.failure.empty();
   }
@@ -302,33 +285,59 @@ class RasParser {
   int32_t scans() const { return scans_; }
 
  private:
-  void FinishScan(std::string_view rows, bool closed) {
+  // A line outside the rows; true when it opens the rows.
+  bool Marker(std::string_view line) {
+    if (line == kHeaderStart) {
+      scan_ = RigakuScan();
+      in_header_ = true;
+      ++scans_;
+    } else if (line == kHeaderEnd) {
+      in_header_ = false;
+    } else if (line == kIntStart) {
+      in_rows_ = true;
+      in_header_ = false;
+      // Room for the points the header promises, as far as the file can hold them.
+      const int64_t declared = std::min(DeclaredPoints(scan_.keys), file_size_ / 4);
+      if (declared > 0) {
+        scan_.positions.reserve(static_cast<std::size_t>(declared));
+        scan_.intensities.reserve(static_cast<std::size_t>(declared));
+      }
+      return true;
+    } else if (in_header_ && !line.empty() && line.front() == '*') {
+      AddKey(line, scan_.keys);
+    }
+    return false;
+  }
+
+  bool Rows(std::string_view rows, bool data_end) {
+    return ParseRigakuRows(rows, Where(), scan_, ctx_, data_end);
+  }
+
+  std::string Where() const { return CFormat("scan %d", scans_ < 1 ? 1 : scans_); }
+
+  void FinishScan(bool closed) {
     in_rows_ = false;
-    const std::string where = CFormat("scan %d", scans_ < 1 ? 1 : scans_);
-    if (!ParseRigakuRows(rows, where, scan_, ctx_)) return;
-    if (!closed && DeclaredPoints(scan_.keys) < 0)
-      ctx_.diag.Warn(where + ": the data end without *RAS_INT_END");
-    AddRigakuScan(scan_, m_, ctx_);
+    if (!closed && DeclaredPoints(scan_.keys) < 0) ctx_.diag.Warn(Where() + ": the data end without *RAS_INT_END");
+    AddRigakuScan(std::move(scan_), m_, ctx_);
     scan_ = RigakuScan();
   }
 
   Measurement& m_;
   ReadContext& ctx_;
+  int64_t file_size_;
   RigakuScan scan_;
   int32_t scans_ = 0;
   bool in_header_ = false;
   bool in_rows_ = false;
-  const char* rows_start_ = nullptr;
 };
 
 }  // namespace
 
-bool ParseRigakuRows(std::string_view text, std::string_view where, RigakuScan& scan, ReadContext& ctx) {
-  scan.positions.reserve(text.size() / 12);
-  scan.intensities.reserve(text.size() / 12);
+bool ParseRigakuRows(std::string_view text, std::string_view where, RigakuScan& scan, ReadContext& ctx,
+                     bool data_end) {
   const char* p = text.data();
   const char* const end = p + text.size();
-  int64_t row = 0;
+  int64_t& row = scan.rows_read;
   while (p < end) {
     const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     if (!eol) eol = end;
@@ -351,7 +360,7 @@ bool ParseRigakuRows(std::string_view text, std::string_view where, RigakuScan& 
     }
     p = eol + 1;
     if (n == 0) continue;
-    if (n == 1 && eol == end) {
+    if (n == 1 && eol == end && data_end) {
       ctx.diag.Warn(std::string(where) + ": the last data row holds a position without an intensity; it is ignored");
       continue;
     }
@@ -370,7 +379,7 @@ bool ParseRigakuRows(std::string_view text, std::string_view where, RigakuScan& 
   return true;
 }
 
-bool AddRigakuScan(const RigakuScan& scan, Measurement& m, ReadContext& ctx) {
+bool AddRigakuScan(RigakuScan&& scan, Measurement& m, ReadContext& ctx) {
   RawRangeHeader r;
   InitRangeHeader(r);
   if (m.ranges.empty()) FillFileHeader(scan.keys, m.file_header, r);
@@ -379,7 +388,7 @@ bool AddRigakuScan(const RigakuScan& scan, Measurement& m, ReadContext& ctx) {
   const int32_t number = static_cast<int32_t>(m.ranges.size()) + 1;
   if (!SetPositions(scan, r, ctx)) return false;
   SetStepTime(scan.keys, r);
-  std::vector<float> values = scan.intensities;
+  std::vector<float> values = std::move(scan.intensities);
   std::string_view unit = TextOf(scan.keys, "MEAS_SCAN_UNIT_Y");
   if (unit == "cps") {
     for (float& v : values) v *= r.step_time;
@@ -409,11 +418,37 @@ int ProbeRas(SourceFile& file, ReadContext&) {
 }
 
 int ReadRas(SourceFile& file, Measurement& m, ReadContext& ctx) {
-  std::string bytes;
-  int err = 0;
-  if (!LoadFile(file, bytes, ctx, err)) return err;
-  RasParser parser(m, ctx);
-  if (!parser.Parse(SkipByteOrderMark(bytes))) return 0;
+  if (file.size() > kLargestFile) {
+    ctx.diag.Fail("the file is " + GroupDigits(file.size()) + " bytes, more than the " + GroupDigits(kLargestFile) +
+                  " this reader reads");
+    return 0;
+  }
+  file.Seek(0);
+  RasParser parser(m, ctx, file.size());
+  std::string buffer(kChunk, '\0');
+  std::size_t held = 0;  // bytes of a line not yet ended, at the start of buffer
+  bool first = true;
+  for (bool at_end = false; !at_end;) {
+    std::size_t got = 0;
+    int err = file.Read(buffer.data() + held, buffer.size() - held, got);
+    if (err) return err;
+    at_end = got == 0;
+    std::string_view text(buffer.data(), held + got);
+    if (first) text = SkipByteOrderMark(text);
+    first = false;
+    const std::size_t last_end = text.rfind('\n');
+    const std::size_t whole = at_end ? text.size() : (last_end == std::string_view::npos ? 0 : last_end + 1);
+    if (whole == 0 && !at_end && text.size() >= kLongestLine) {
+      ctx.diag.Fail("a line is longer than " + GroupDigits(static_cast<int64_t>(kLongestLine)) +
+                    " bytes, which no RAS file holds");
+      return 0;
+    }
+    if (!parser.Feed(text.substr(0, whole), at_end)) return 0;
+    held = text.size() - whole;
+    std::memmove(buffer.data(), text.data() + whole, held);
+    if (buffer.size() - held < kChunk / 2) buffer.resize(buffer.size() * 2);
+  }
+  ctx.transfer_count = file.Tell();
   if (parser.scans() == 0 || m.ranges.empty())
     ctx.diag.Fail("the file holds no scan (no *RAS_HEADER_START with *RAS_INT_START data)");
   return 0;

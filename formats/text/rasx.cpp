@@ -159,8 +159,8 @@ bool ReadScan(ZipContainer& zip, int64_t number, const std::string& profile, Mea
   if (!zip.ReadMember(profile, kLargestProfile, rows, ctx)) return false;
   std::string_view text(rows);
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  if (!ParseRigakuRows(text, profile, scan, ctx)) return false;
-  return AddRigakuScan(scan, m, ctx);
+  if (!ParseRigakuRows(text, profile, scan, ctx, true)) return false;
+  return AddRigakuScan(std::move(scan), m, ctx);
 }
 
 #endif

@@ -105,7 +105,7 @@ TEST_F(BrmlFixture, ReadsCountsAxesTubeAndSample) {
 TEST_F(BrmlFixture, EveryRouteAndEveryRawDataIsARange) {
   std::string detector = R"(<ScanAxisInfo AxisName="TwoTheta"><Start>30</Start><Increment>0.5</Increment></ScanAxisInfo>)";
   std::string path = dir_.File("two.brml");
-  test::WriteZip(path, {{"Experiment0/RawData1.xml", RawData(Route({"1,1,30,0,0,5", "1,1,30.5,0,0,6"}, 2, detector)))},
+  test::WriteZip(path, {{"Experiment0/RawData1.xml", RawData(Route({"1,1,30,0,0,5", "1,1,30.5,0,0,6"}, 2, detector))},
                         {"Experiment0/RawData0.xml", RawData(Route(kDatums, 3) + Route(kDatums, 3))}});
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 3)) << doc.last_open().message;
@@ -134,7 +134,9 @@ TEST_P(BrmlOutcome, GivesTheOutcomeWithAMessage) {
   EXPECT_EQ(doc.source_format, SourceFormat::Brml);
   EXPECT_EQ(doc.last_open().level, c.level) << doc.last_open().message;
   EXPECT_NE(doc.last_open().message.find(c.message), std::string::npos) << doc.last_open().message;
-  if (c.level != Level::Failure) EXPECT_EQ(doc.point_count, c.points);
+  if (c.level != Level::Failure) {
+    EXPECT_EQ(doc.point_count, c.points);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
