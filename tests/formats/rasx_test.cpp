@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         RasxCase{"DeclaresAHugeMember", {{"Data0/Profile0.txt", kProfile}}, Level::Failure,
                  "would expand to 2,147,483,632 bytes", 0x7FFFFFF0},
         RasxCase{"ExpandsBeyondItsSize", {{"Data0/Profile0.txt", kProfile}}, Level::Failure,
-                 "Data0/Profile0.txt", 8}),
+                 "the zip member Data0/Profile0.txt expands beyond the 8 bytes it declares", 8}),
     [](const ::testing::TestParamInfo<RasxCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RasxFixture, DamagedContainerIsRefused) {
@@ -148,13 +148,14 @@ struct RasxSample {
   const char* sample;
 };
 
-// Values from the profile members themselves, read with unzip and awk.
+// Values from the profile members themselves, as unzip -p shows them.
 TEST(RasxRealFiles, ReadWithTheValuesTheyHold) {
   const RasxSample samples[] = {
       {"rasx/nist1976c.rasx", 1, 1, 121, 0, 127.4, 0.005, 704, 771, 4539, 0.15f, "NIST1976c"},
-      {"rasx/powder_2theta.rasx", 1, 1, 2726, 2, 10.0, 0.04, 170.554f, 13.8521f, 181.841f, 2.4f, ""},
+      {"rasx/powder_2theta.rasx", 1, 1, 2726, 2, 10.0, 0.04, 170.55354309082f, 13.8521060943604f,
+       181.840835571289f, 2.4f, ""},
       {"rasx/si_rm20220915.rasx", 1, 1, 2151, 0, 8.5, 0.01, 591, 524, 550, 0.6f, "RM20220915Si01"},
-      {"rasx/rsm_401scans.rasx", 1, 401, 301, 2, 36.544, 0.02, 0, 0, 0.590452f, 1.2f, ""},
+      {"rasx/rsm_401scans.rasx", 1, 401, 301, 2, 36.544, 0.02, 0, 0, 0.590452232852054f, 1.2f, ""},
       {"rasx/rsm_401scans.rasx", 401, 401, 301, 2, 36.544, 0.02, 0, 0, 0, 1.2f, ""},
   };
   for (const RasxSample& s : samples) {
