@@ -303,11 +303,11 @@ void CTalvorDoc::ReadWhole(const FormatCodec& codec, SourceFile& file, ReadConte
   has_buffer_ = false;
   point_count = 0;
   listing_lines = 90;
-  const MeasuredRange* range = whole.find(ctx.requested_range);
+  MeasuredRange* range = whole.find(ctx.requested_range);
   if (!range || !ctx.diag.failure.empty()) return;
   range_header = range->header;
-  intensities = range->values;
-  point_count = range->point_count();
+  intensities = std::move(range->values);  // the measurement goes with this call
+  point_count = static_cast<int32_t>(intensities.size());
   range_header.step_count = point_count;
   listing_lines = 90 + point_count;
   has_buffer_ = true;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -59,6 +60,52 @@ bool ToNumber(std::string_view token, double& value) {
   if (!token.empty() && token.front() == '+') token.remove_prefix(1);
   auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
   return ec == std::errc() && end == token.data() + token.size() && std::isfinite(value);
+}
+
+// Decimal numbers as the rows print them ("12.3456", "-7", "5352104.0000"):
+// a mantissa of at most 15 digits is exact in a double, and so is a power of
+// ten up to 1e15, so one division rounds the value correctly and gives what
+// from_chars gives. Returns the end of the number, or null for anything
+// else (exponents, longer mantissas), which from_chars then reads.
+const char* ScanDecimal(const char* p, const char* end, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  uint64_t mantissa = 0;
+  int digits = 0, fraction = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+  if (p < end && *p == '.') {
+    for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, ++fraction)
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  if (digits == 0 || digits > 15) return nullptr;
+  const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+  value = negative ? -magnitude : magnitude;
+  return p;
+}
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The numbers of one row (the first three kept in v), leaving p at the
+// row's line end. Returns how many there were, or -1 with bad set to a
+// token that is not a number.
+int RowNumbers(const char*& p, const char* end, double (&v)[3], std::string_view& bad) {
+  int n = 0;
+  for (;;) {
+    while (p < end && IsSeparator(*p)) ++p;
+    if (p == end || *p == '\n') return n;
+    const char* token = p;
+    double value = 0;
+    p = ScanDecimal(p, end, value);
+    if (!p || (p < end && !IsSeparator(*p) && *p != '\n')) {
+      for (p = token; p < end && !IsSeparator(*p) && *p != '\n';) ++p;
+      bad = std::string_view(token, static_cast<std::size_t>(p - token));
+      if (!ToNumber(bad, value)) return -1;
+    }
+    if (n < 3) v[n] = value;
+    ++n;
+  }
 }
 
 // ---- header keys -----------------------------------------------------------
@@ -261,21 +308,25 @@ class RasParser {
 
   // Takes the next whole lines of the file; at_end when they are its last.
   bool Feed(std::string_view text, bool at_end) {
-    const char* rows = in_rows_ ? text.data() : nullptr;
-    while (!text.empty() && ctx_.diag.failure.empty()) {
-      std::string_view line = NextLine(text);
+    while (ctx_.diag.failure.empty()) {
       if (in_rows_) {
-        // Rows end at *RAS_INT_END; any other marker means that line is missing.
-        if (line.empty() || line.front() != '*') continue;
-        const bool closed = Trim(line) == kIntEnd;
-        if (Rows(std::string_view(rows, static_cast<std::size_t>(line.data() - rows)), false)) FinishScan(closed);
-        if (closed) continue;
+        // The rows run up to the next line that starts with '*': *RAS_INT_END,
+        // or another marker when that line is missing.
+        const std::size_t marker = !text.empty() && text.front() == '*' ? 0 : text.find("\n*");
+        const std::size_t rows_end = marker == std::string_view::npos ? text.size() : marker == 0 ? 0 : marker + 1;
+        if (!Rows(text.substr(0, rows_end), at_end && marker == std::string_view::npos)) break;
+        text.remove_prefix(rows_end);
+        if (marker == std::string_view::npos) {
+          if (at_end) FinishScan(false);
+          break;
+        }
+        const std::string_view line = Trim(NextLine(text));
+        FinishScan(line == kIntEnd);
+        if (line != kIntEnd) Marker(line);
+        continue;
       }
-      if (Marker(Trim(line))) rows = text.data();
-    }
-    if (in_rows_ && ctx_.diag.failure.empty() && rows) {
-      if (Rows(std::string_view(rows, static_cast<std::size_t>(text.data() - rows)), at_end) && at_end)
-        FinishScan(false);
+      if (text.empty()) break;
+      Marker(Trim(NextLine(text)));
     }
     if (at_end && in_header_ && ctx_.diag.failure.empty())
       ctx_.diag.Warn(CFormat("scan %d: the file ends inside its header; the scan holds no data", scans_));
@@ -285,8 +336,8 @@ class RasParser {
   int32_t scans() const { return scans_; }
 
  private:
-  // A line outside the rows; true when it opens the rows.
-  bool Marker(std::string_view line) {
+  // A line outside the rows.
+  void Marker(std::string_view line) {
     if (line == kHeaderStart) {
       scan_ = RigakuScan();
       in_header_ = true;
@@ -302,11 +353,9 @@ class RasParser {
         scan_.positions.reserve(static_cast<std::size_t>(declared));
         scan_.intensities.reserve(static_cast<std::size_t>(declared));
       }
-      return true;
     } else if (in_header_ && !line.empty() && line.front() == '*') {
       AddKey(line, scan_.keys);
     }
-    return false;
   }
 
   bool Rows(std::string_view rows, bool data_end) {
@@ -339,28 +388,19 @@ bool ParseRigakuRows(std::string_view text, std::string_view where, RigakuScan& 
   const char* const end = p + text.size();
   int64_t& row = scan.rows_read;
   while (p < end) {
-    const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    if (!eol) eol = end;
     ++row;
     double v[3] = {0, 0, 1};
-    int n = 0;
-    const char* q = p;
-    while (q < eol) {
-      while (q < eol && IsBlank(*q)) ++q;
-      if (q == eol) break;
-      const char* token = q;
-      while (q < eol && !IsBlank(*q)) ++q;
-      if (n < 3 && !ToNumber(std::string_view(token, static_cast<std::size_t>(q - token)), v[n])) {
-        std::string shown(token, static_cast<std::size_t>(std::min<std::ptrdiff_t>(q - token, 40)));
-        ctx.diag.Fail(std::string(where) + CFormat(", data row %lld: \"", static_cast<long long>(row)) + shown +
-                      "\" is not a number");
-        return false;
-      }
-      ++n;
+    std::string_view bad;
+    const int n = RowNumbers(p, end, v, bad);
+    const bool last = p == end;
+    if (p < end) ++p;  // past the line end
+    if (n < 0) {
+      ctx.diag.Fail(std::string(where) + CFormat(", data row %lld: \"", static_cast<long long>(row)) +
+                    std::string(bad.substr(0, 40)) + "\" is not a number");
+      return false;
     }
-    p = eol + 1;
     if (n == 0) continue;
-    if (n == 1 && eol == end && data_end) {
+    if (n == 1 && last && data_end) {
       ctx.diag.Warn(std::string(where) + ": the last data row holds a position without an intensity; it is ignored");
       continue;
     }

@@ -148,6 +148,24 @@ TEST_F(RasFixture, CountsPerSecondBecomeCounts) {
   EXPECT_EQ(doc.data()[1], 36.0f);  // attenuation 3, then 2 s
 }
 
+// The file is read in pieces of about a megabyte: rows and markers that
+// straddle two pieces must read as if the file were one piece.
+TEST_F(RasFixture, LongScansReadAcrossThePiecesOfTheFile) {
+  std::string rows;
+  const int kRows = 150000;  // some 3 MB of rows
+  for (int i = 0; i < kRows; ++i)
+    rows += std::to_string(10000 + i) + ".0000 " + std::to_string(i % 977) + ".5 1.0000\r\n";
+  std::string second = Scan("*MEAS_SCAN_AXIS_X \"Phi\"\r\n", rows);
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Write(Scan(kKeys, rows) + second), nullptr, 2)) << doc.last_open().message;
+  EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
+  EXPECT_EQ(doc.file_header.range_count, 2);
+  ASSERT_EQ(doc.point_count, kRows);
+  EXPECT_EQ(doc.range_header.phi_start, 10000.0);
+  EXPECT_EQ(doc.range_header.step_size, 1.0);
+  for (int i : {0, 43690, 87381, kRows - 1}) EXPECT_EQ(doc.data()[i], static_cast<float>(i % 977) + 0.5f) << i;
+}
+
 // Values from the files themselves: rows counted and read by hand.
 struct RasSample {
   const char* file;
