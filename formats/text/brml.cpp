@@ -35,8 +35,8 @@ namespace {
 
 constexpr std::size_t kProbeWindow = 64 * 1024;
 // Largest RawData document read: a Datum row takes some 20 bytes at least,
-// so this is more than twenty million points.
-constexpr int64_t kLargestRawData = 512LL * 1024 * 1024;
+// so this is some ten million points (a million-point scan is some 50 MB).
+constexpr int64_t kLargestRawData = 256LL * 1024 * 1024;
 // Columns of a Datum row when the route has no DataViews: time, absorption
 // factor, the scan axes, and the counts last.
 constexpr int kDefaultAbsorptionColumn = 1;
@@ -298,9 +298,15 @@ void NoteAbsorption(const Rows& rows, int32_t number, ReadContext& ctx) {
 bool ReadRoute(xml_node raw, xml_node route, Measurement& m, ReadContext& ctx) {
   xml_node scan = route.child("ScanInformation");
   std::vector<ScanAxis> axes = ScanAxesOf(scan);
+  const int32_t number = static_cast<int32_t>(m.ranges.size()) + 1;
+  if (axes.empty() && scan.child("ScaleAxes").child("ScaleAxisInfo")) {
+    ctx.diag.Fail(CFormat("range %d was measured with the detector standing still (one frame over its channels), "
+                          "not as a scan; such data are not read",
+                          number));
+    return false;
+  }
   RawRangeHeader r;
   InitRangeHeader(r);
-  const int32_t number = static_cast<int32_t>(m.ranges.size()) + 1;
   if (m.ranges.empty()) {
     ReadFileHeader(raw, m.file_header, r);
   } else {

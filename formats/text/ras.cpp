@@ -437,6 +437,7 @@ bool AddRigakuScan(RigakuScan&& scan, Measurement& m, ReadContext& ctx) {
   }
   NoteAttenuation(scan, number, ctx);
   const int64_t declared = DeclaredPoints(scan.keys);
+  if (values.empty() && declared < 0) ctx.diag.Warn("scan " + std::to_string(number) + " holds no data rows");
   MeasuredRange& range = m.AddRange(r, std::move(values));
   if (declared > static_cast<int64_t>(range.values.size())) {
     range.declared_points = declared;

@@ -153,6 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrmlCase{"BadDatum", RawData(Route({"1,1,10,5,7,100", "1,1,ten,5,7,1"}, 2)), Level::Failure,
                  "Datum row 2 is not a row of numbers"},
         BrmlCase{"NoDatum", RawData(Route({}, 3)), Level::Failure, "holds no Datum rows"},
+        BrmlCase{"DetectorStandingStill",
+                 RawData(Route({"1,1,25.5,0,0,7,8,9"}, 1,
+                               "</ScanAxes><ScaleAxes><ScaleAxisInfo AxisName=\"TwoTheta\"><Start>20</Start>"
+                               "<Increment>0.1</Increment></ScaleAxisInfo></ScaleAxes><ScanAxes>")),
+                 Level::Failure, "range 1 was measured with the detector standing still"},
         BrmlCase{"NotRawData", "<Other />", Level::Failure, "the root element is not <RawData>"},
         BrmlCase{"Malformed", "<RawData><DataRoutes>", Level::Failure, "malformed XML"}),
     [](const ::testing::TestParamInfo<BrmlCase>& info) { return std::string(info.param.name); });

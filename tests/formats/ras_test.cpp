@@ -130,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                 Scan("*MEAS_SCAN_UNIT_Y \"cps\"\r\n*MEAS_SCAN_SPEED \"2\"\r\n*MEAS_SCAN_SPEED_UNIT \"sec\"\r\n",
                      "1.0 5 1\r\n1.1 6 1\r\n"),
                 Level::Warning, "multiplied by the counting time (2 s)", 2},
+        RasCase{"NoRows", Scan("", ""), Level::Warning, "scan 1 holds no data rows", 0},
         RasCase{"UnknownAxis", Scan("*MEAS_SCAN_AXIS_X \"Rx\"\r\n", "1.0 5 1\r\n1.1 6 1\r\n"), Level::Warning,
                 "scan axis \"Rx\" is not known", 2},
         RasCase{"Uneven", Scan("", "1.0 5 1\r\n1.1 6 1\r\n1.5 7 1\r\n1.6 8 1\r\n"), Level::Failure,
