@@ -295,17 +295,9 @@ void NoteAbsorption(const Rows& rows, int32_t number, ReadContext& ctx) {
                         number, static_cast<long long>(rows.absorbed), rows.largest_absorption));
 }
 
-bool ReadRoute(xml_node raw, xml_node route, Measurement& m, ReadContext& ctx) {
-  xml_node scan = route.child("ScanInformation");
-  std::vector<ScanAxis> axes = ScanAxesOf(scan);
-  const int32_t number = static_cast<int32_t>(m.ranges.size()) + 1;
-  if (axes.empty() && scan.child("ScaleAxes").child("ScaleAxisInfo")) {
-    ctx.diag.Fail(CFormat("range %d was measured with the detector standing still (one frame over its channels), "
-                          "not as a scan; such data are not read",
-                          number));
-    return false;
-  }
-  RawRangeHeader r;
+// The range header of a route, and the file header from the first route.
+void FillRouteHeader(xml_node raw, xml_node scan, const std::vector<ScanAxis>& axes, Measurement& m,
+                     RawRangeHeader& r, ReadContext& ctx) {
   InitRangeHeader(r);
   if (m.ranges.empty()) {
     ReadFileHeader(raw, m.file_header, r);
@@ -324,6 +316,20 @@ bool ReadRoute(xml_node raw, xml_node route, Measurement& m, ReadContext& ctx) {
   if ((Number(scan.child("TimePerStepEffective"), time) && time > 0) ||
       (Number(scan.child("TimePerStep"), time) && time > 0))
     r.step_time = static_cast<float>(time);
+}
+
+bool ReadRoute(xml_node raw, xml_node route, Measurement& m, ReadContext& ctx) {
+  xml_node scan = route.child("ScanInformation");
+  std::vector<ScanAxis> axes = ScanAxesOf(scan);
+  const int32_t number = static_cast<int32_t>(m.ranges.size()) + 1;
+  if (axes.empty() && scan.child("ScaleAxes").child("ScaleAxisInfo")) {
+    ctx.diag.Fail(CFormat("range %d was measured with the detector standing still (one frame over its channels), "
+                          "not as a scan; such data are not read",
+                          number));
+    return false;
+  }
+  RawRangeHeader r;
+  FillRouteHeader(raw, scan, axes, m, r, ctx);
 
   const Columns c = ColumnsOf(route);
   const std::string axis_name = axes.empty() ? std::string("TwoTheta") : axes.front().name;
