@@ -256,7 +256,9 @@ void FillRangeHeader(const RigakuKeys& keys, RawRangeHeader& r, ReadContext& ctx
 bool SetPositions(const RigakuScan& scan, RawRangeHeader& r, ReadContext& ctx) {
   double start = 0, step = 0;
   if (scan.positions.size() >= 2) {
-    if (!EvenlySpaced(scan.positions, "scan axis", start, step, ctx)) return false;
+    std::string_view axis = TextOf(scan.keys, "MEAS_SCAN_AXIS_X");
+    if (axis.empty()) axis = TextOf(scan.keys, "MEAS_SCAN_AXIS_X_INTERNAL");
+    if (!EvenlySpaced(scan.positions, axis.empty() ? "2-Theta" : axis, start, step, ctx)) return false;
   } else {
     if (!scan.positions.empty()) start = scan.positions.front();
     else Number(scan.keys, "MEAS_SCAN_START", start);
