@@ -14,6 +14,7 @@
 // and the scan is turned into a range exactly as a RAS scan is.
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,9 +51,14 @@ int64_t ScanMemberNumber(std::string_view name, std::string_view member, std::st
   return name.substr(slash + 1) == expected ? number : -1;
 }
 
+// The writer spells the conditions member "MesurementConditions"; the
+// correct spelling is accepted as well.
+constexpr const char* kConditionsNames[] = {"MesurementConditions", "MeasurementConditions"};
+
 bool IsRasxMember(std::string_view name) {
-  return name == "root.xml" || ScanMemberNumber(name, "Profile", ".txt") >= 0 ||
-         ScanMemberNumber(name, "MesurementConditions", ".xml") >= 0;
+  if (name == "root.xml" || ScanMemberNumber(name, "Profile", ".txt") >= 0) return true;
+  return std::any_of(std::begin(kConditionsNames), std::end(kConditionsNames),
+                     [&](const char* member) { return ScanMemberNumber(name, member, ".xml") >= 0; });
 }
 
 #if defined(TALVOR_HAVE_PUGIXML) && defined(TALVOR_HAVE_LIBZIP)
@@ -147,10 +153,14 @@ std::vector<std::pair<int64_t, std::string>> Profiles(const ZipContainer& zip) {
 
 bool ReadScan(ZipContainer& zip, int64_t number, const std::string& profile, Measurement& m, ReadContext& ctx) {
   RigakuScan scan;
-  const std::string conditions = CFormat("Data%lld/MesurementConditions%lld.xml", static_cast<long long>(number),
-                                         static_cast<long long>(number));
   const auto& names = zip.names();
-  if (std::find(names.begin(), names.end(), conditions) != names.end()) {
+  std::string conditions;
+  for (const char* member : kConditionsNames) {
+    std::string name = CFormat("Data%lld/%s%lld.xml", static_cast<long long>(number), member,
+                               static_cast<long long>(number));
+    if (std::find(names.begin(), names.end(), name) != names.end()) conditions = name;
+  }
+  if (!conditions.empty()) {
     if (!ReadConditions(zip, conditions, scan.keys, ctx)) return false;
   } else {
     ctx.diag.Warn(profile + " has no conditions member; the scan is read without its header values");

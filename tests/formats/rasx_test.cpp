@@ -44,7 +44,8 @@ class RasxFixture : public ::testing::Test {
     return {{"Data0/Profile0.txt", kProfile},
             {"Data0/MesurementConditions0.xml", Conditions("TwoThetaOmega", "3", "10.0")},
             {"Data1/Profile1.txt", "\xEF\xBB\xBF" "20.0000\t7\t1\r\n20.0200\t8\t1\r\n"},
-            {"Data1/MesurementConditions1.xml", Conditions("TwoTheta", "2", "10.5")},
+            // the correct spelling, which the writer does not use, is read as well
+            {"Data1/MeasurementConditions1.xml", Conditions("TwoTheta", "2", "10.5")},
             {"root.xml", "<Root Version=\"1.1.0.0\" />"}};
   }
   test::TempDir dir_;
