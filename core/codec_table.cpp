@@ -8,15 +8,15 @@ const std::vector<const FormatCodec*>& CodecTable() {
       &Raw4Codec(),         // 5
       &AtV2Codec(),         // 2
       &AtV1Codec(),         // 1
+      &BrmlCodec(),         // 42: zip whose first members are ExperimentN/...
+      &RasxCodec(),         // 41: zip whose first members are DataN/...
+      &RasCodec(),          // 40: "*RAS_DATA_START"
       &PlotsoCodec(),       // 4
       &D5000V2Codec(),      // 17
       &D5000V1Codec(),      // 18
       &NacsCodec(),         // 19
       &Diffrac11Codec(),    // 20
       &Diffrac5Codec(),     // 21
-      &BrmlCodec(),         // 42
-      &RasxCodec(),         // 41
-      &RasCodec(),          // 40
       &XrdmlCodec(),        // 34
       &UxdReaderCodec(),    // 35
       &UdfCodec(),          // 33: tried last, it reads any text
