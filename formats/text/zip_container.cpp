@@ -72,14 +72,15 @@ std::vector<std::string> LeadingZipNames(SourceFile& file, std::size_t window, i
 #ifdef TALVOR_HAVE_LIBZIP
 
 std::unique_ptr<ZipContainer> ZipContainer::Open(SourceFile& file, ReadContext& ctx) {
-  // libzip closes the descriptor it is given; it gets its own copy.
+  // libzip closes the descriptor it is given (unless it fails to open the
+  // archive); it gets its own copy.
   int fd = ::dup(file.fd());
   if (fd < 0) {
     ctx.diag.Fail("cannot read the zip container: " + std::string(std::strerror(errno)));
     return nullptr;
   }
   int code = 0;
-  zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
+  zip_t* archive = zip_fdopen(fd, 0, &code);  // always read-only
   if (!archive) {
     ::close(fd);
     ctx.diag.Fail("the zip container is damaged: " + ZipErrorText(code));
