@@ -303,6 +303,14 @@ void AddKey(std::string_view line, RigakuKeys& keys) {
   keys[std::string(key)] = std::string(value);
 }
 
+// Where the first line that starts with '*' starts, or npos. Rows of
+// numbers hold no '*', so one search over the rows finds it.
+std::size_t MarkerLine(std::string_view text) {
+  for (std::size_t at = text.find('*'); at != std::string_view::npos; at = text.find('*', at + 1))
+    if (at == 0 || text[at - 1] == '\n') return at;
+  return std::string_view::npos;
+}
+
 // Reads the file a chunk at a time; each chunk handed on ends at a line end.
 class RasParser {
  public:
@@ -314,8 +322,8 @@ class RasParser {
       if (in_rows_) {
         // The rows run up to the next line that starts with '*': *RAS_INT_END,
         // or another marker when that line is missing.
-        const std::size_t marker = !text.empty() && text.front() == '*' ? 0 : text.find("\n*");
-        const std::size_t rows_end = marker == std::string_view::npos ? text.size() : marker == 0 ? 0 : marker + 1;
+        const std::size_t marker = MarkerLine(text);
+        const std::size_t rows_end = marker == std::string_view::npos ? text.size() : marker;
         if (!Rows(text.substr(0, rows_end), at_end && marker == std::string_view::npos)) break;
         text.remove_prefix(rows_end);
         if (marker == std::string_view::npos) {
