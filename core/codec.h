@@ -35,6 +35,9 @@ enum class SourceFormat : int32_t {
   PhilipsRd = 44,
   GsasRaw = 45,
   PowderCif = 46,
+  Ras = 40,
+  Rasx = 41,
+  Brml = 42,
 };
 
 inline constexpr int kNotThisFormat = -1;

@@ -8,6 +8,9 @@ const std::vector<const FormatCodec*>& CodecTable() {
       &Raw4Codec(),         // 5
       &AtV2Codec(),         // 2
       &AtV1Codec(),         // 1
+      &BrmlCodec(),         // 42: zip whose first members are ExperimentN/...
+      &RasxCodec(),         // 41: zip whose first members are DataN/...
+      &RasCodec(),          // 40: "*RAS_DATA_START"
       &StoeRawCodec(),      // 43
       &PhilipsRdCodec(),    // 44
       &PlotsoCodec(),       // 4

@@ -30,5 +30,8 @@ const FormatCodec& StoeRawCodec();
 const FormatCodec& PhilipsRdCodec();
 const FormatCodec& GsasRawCodec();
 const FormatCodec& PowderCifCodec();
+const FormatCodec& RasCodec();
+const FormatCodec& RasxCodec();
+const FormatCodec& BrmlCodec();
 
 }  // namespace talvor

@@ -76,6 +76,14 @@ int WriteLegacySeeds(const std::string& dir) {
   D5File d5;
   seeds.emplace_back("diffrac5-4.raw", d5.Bytes(4));
   seeds.emplace_back("diffrac5-6.raw", d5.Bytes(6));
+  // Rigaku RAS: two scans, the second cut inside its rows. (RASX and BRML
+  // are zip containers; their fuzzers start from the real samples.)
+  const std::string ras_scan =
+      "*RAS_HEADER_START\r\n*FILE_SAMPLE \"seed\"\r\n*MEAS_SCAN_AXIS_X \"2-Theta/Omega\"\r\n"
+      "*MEAS_SCAN_SPEED \"2.0\"\r\n*MEAS_SCAN_SPEED_UNIT \"deg/min\"\r\n*MEAS_DATA_COUNT \"4\"\r\n"
+      "*RAS_HEADER_END\r\n*RAS_INT_START\r\n10.00 5 1\r\n10.02 6 1\r\n10.04 70 2\r\n10.06 8 1\r\n";
+  seeds.emplace_back("rigaku.ras", "*RAS_DATA_START\r\n" + ras_scan + "*RAS_INT_END\r\n" +
+                                       ras_scan.substr(0, ras_scan.size() - 12));
   int written = 0;
   for (const auto& [name, bytes] : seeds) written += WriteSeed(dir + "/seed-" + name, bytes) ? 1 : 0;
   return written;

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev libqt6printsupport6 libgl-dev
   libqcustomplot-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev libpugixml-dev
+  libcli11-dev libpugixml-dev libzip-dev
   clang libclang-rt-14-dev
   xvfb xauth locales
   libxy-bin  # xyconv: the tests compare the RD and pdCIF readers with it

@@ -5,16 +5,13 @@
 
 #include <cstdint>
 #include <string_view>
+#include <span>
 #include <vector>
 
 #include "core/codec.h"
+#include "formats/text/scan_axes.h"
 
 namespace talvor {
-
-// The start field of the scanned drive for a scan type: theta for an omega
-// scan, chi, phi, x, y, z and the auxiliary axes for their scans,
-// two-theta for the coupled and detector scans.
-double RawRangeHeader::*StartFieldOf(int32_t scan_type);
 
 // How far a listed position may lie from the even grid: positions are
 // printed with a few decimals, so a little of a step is allowed.
@@ -23,7 +20,7 @@ double EvenStepTolerance(double step);
 // Start and step of listed positions (step from the first and last). False,
 // with the failure noted, when a position lies off the even grid; `what`
 // names the positions in that message ("scan's 2Theta positions").
-bool EvenGrid(const std::vector<double>& positions, std::string_view what, double& start, double& step,
+bool EvenGrid(std::span<const double> positions, std::string_view what, double& start, double& step,
               ReadContext& ctx);
 
 }  // namespace talvor

@@ -20,6 +20,7 @@
 #include "core/codec_table.h"
 #include "formats/text/held_values.h"
 #include "formats/text/scan_grid.h"
+#include "formats/text/scan_axes.h"
 
 namespace talvor {
 namespace {
@@ -250,27 +251,13 @@ void SetDate(const Keys& keys, RawFileHeader& h) {
   if (time.size() >= 8 && time[2] == ':' && time[5] == ':') SetFieldText(h.measure_time, time.substr(0, 8));
 }
 
-struct DriveName {
-  const char* word;
-  int32_t scan_type;
-};
-
-constexpr DriveName kDrives[] = {
-    {"COUPLED", 0}, {"LOCKED COUPLED", 0}, {"UNLOCKED COUPLED", 1}, {"UNLOCKED", 1},
-    {"2THETA", 2},  {"DETECTOR", 2},       {"OMEGA", 3},            {"THETA", 3},
-    {"CHI", 4},     {"KHI", 4},            {"PHI", 5},              {"X", 6},
-    {"Y", 7},       {"Z", 8},              {"AUX1", 9},             {"AUX2", 10},
-    {"AUX3", 11},   {"PSI", 12},           {"HKL", 13},             {"RECIPROCAL SPACE", 14},
-    {"PSD", 129},
-};
-
 int32_t ScanTypeOf(const Keys& keys, ReadContext& ctx) {
   const std::string* found = Find(keys, "DRIVE");
   if (!found) return 0;
   std::string word(Trim(Unquoted(*found)));
   for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const DriveName& d : kDrives)
-    if (word == d.word) return d.scan_type;
+  const int32_t scan_type = ScanTypeOfDrive(word);
+  if (scan_type >= 0) return scan_type;
   ctx.diag.Warn("drive '" + word + "' is not known; read as a coupled scan");
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "core/codec_table.h"
 #include "formats/text/held_values.h"
 #include "formats/text/scan_grid.h"
+#include "formats/text/scan_axes.h"
 
 #ifdef TALVOR_HAVE_PUGIXML
 #include <pugixml.hpp>

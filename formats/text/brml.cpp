@@ -1,0 +1,467 @@
+// Bruker BRML (DIFFRAC.SUITE): a zip container of XML documents. Each
+// "ExperimentN/RawDataM.xml" holds <RawData> with <DataRoutes>; every
+// <DataRoute> with <Datum> rows is one range of the record. A Datum row is
+// comma-separated numbers whose columns the route's <DataViews> describe:
+// the FixedRawDataView "MeasuredTime" and "AbsorptionFactor", a
+// VaryingRawDataView "ScanAxes" (one column per <FieldDefinitions>), and a
+// RecordedRawDataView with the counts. <ScanInformation> names the scan
+// (ScanName, ScanMode), its axes (<ScanAxes>/<ScanAxisInfo> with Start,
+// Stop, Increment), MeasurementPoints and TimePerStep(Effective); <FixedInformation>
+// holds the sample (<InfoItem Name="SampleName">), the fixed drives and the
+// tube (<Tube> with WaveLength* values, <TubeMaterial>, <Generator>).
+//
+// Based on the public descriptions of the layout in GSAS-II's BRML importer,
+// solarchemist/xrdtools and the FAIRmat XRD readers. The counts are kept as
+// stored: the absorption factor of a row is reported, not applied.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cformat.h"
+#include "core/codec_table.h"
+#include "formats/text/scan_axes.h"
+#include "formats/text/zip_container.h"
+
+#ifdef TALVOR_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
+
+namespace talvor {
+namespace {
+
+constexpr std::size_t kProbeWindow = 64 * 1024;
+// Largest RawData document read: a Datum row takes some 20 bytes at least,
+// so this is some ten million points (a million-point scan is some 50 MB).
+constexpr int64_t kLargestRawData = 256LL * 1024 * 1024;
+// Columns of a Datum row when the route has no DataViews: time, absorption
+// factor, the scan axes, and the counts last.
+constexpr int kDefaultAbsorptionColumn = 1;
+constexpr int kDefaultAxesColumn = 2;
+// A Datum row with more columns than this is not read as one.
+constexpr int kMostColumns = 64;
+
+bool IsDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "ExperimentN/..." or "experimentCollection.xml": the names BRML starts with.
+bool IsBrmlMember(std::string_view name) {
+  if (name == "experimentCollection.xml") return true;
+  std::size_t slash = name.find('/');
+  return slash != std::string_view::npos && name.substr(0, 10) == "Experiment" && IsDigits(name.substr(10, slash - 10));
+}
+
+// "ExperimentN/RawDataM.xml" (any folder): true for the scan documents.
+bool IsRawData(std::string_view name) {
+  std::size_t slash = name.rfind('/');
+  std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  return file.substr(0, 7) == "RawData" && file.size() > 11 && file.substr(file.size() - 4) == ".xml" &&
+         IsDigits(file.substr(7, file.size() - 11));
+}
+
+#if defined(TALVOR_HAVE_PUGIXML) && defined(TALVOR_HAVE_LIBZIP)
+
+using pugi::xml_node;
+
+bool ToNumber(std::string_view token, double& value) {
+  while (!token.empty() && (token.front() == ' ' || token.front() == '\t')) token.remove_prefix(1);
+  while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) token.remove_suffix(1);
+  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+  return ec == std::errc() && end == token.data() + token.size() && std::isfinite(value);
+}
+
+std::string Text(xml_node node) {
+  std::string_view text = node.child_value();
+  while (!text.empty() && std::strchr(" \t\r\n", text.front())) text.remove_prefix(1);
+  while (!text.empty() && std::strchr(" \t\r\n", text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+bool Number(xml_node node, double& value) { return node && ToNumber(Text(node), value); }
+bool ValueAttribute(xml_node node, double& value) { return node && ToNumber(node.attribute("Value").value(), value); }
+
+xml_node Descendant(xml_node node, const char* name) {
+  return node.find_node([name](xml_node n) { return std::strcmp(n.name(), name) == 0; });
+}
+
+// Where the values of a Datum row stand.
+struct Columns {
+  int absorption = kDefaultAbsorptionColumn;
+  int counts = -1;  // -1: the last column
+  int axes = kDefaultAxesColumn;
+  std::vector<std::string> axis_names;  // the ScanAxes fields, in column order
+};
+
+Columns ColumnsOf(xml_node route) {
+  Columns c;
+  bool counts_found = false;
+  for (xml_node view : route.child("DataViews").children("RawDataView")) {
+    std::string_view type = view.attribute("xsi:type").value();
+    const int start = view.attribute("Start").as_int(-1);
+    if (start < 0 || start >= kMostColumns) continue;
+    if (type == "FixedRawDataView" && std::string_view(view.attribute("LogicName").value()) == "AbsorptionFactor") {
+      c.absorption = start;
+    } else if (type == "VaryingRawDataView" &&
+               std::string_view(view.child("Varying").attribute("LogicName").value()) == "ScanAxes") {
+      c.axes = start;
+      for (xml_node field : view.child("Varying").children("FieldDefinitions"))
+        c.axis_names.emplace_back(field.attribute("FieldName").value());
+    } else if (type == "RecordedRawDataView" && !counts_found) {
+      // The first recording, or the one marked as measured data 0.
+      c.counts = start;
+      counts_found = view.attribute("MeasuredDataIndex").empty() || view.attribute("MeasuredDataIndex").as_int() == 0;
+    }
+  }
+  return c;
+}
+
+// The scanned axes of the route, as <ScanAxes> lists them.
+struct ScanAxis {
+  std::string name;
+  double start = 0, increment = 0;
+};
+
+std::vector<ScanAxis> ScanAxesOf(xml_node scan) {
+  std::vector<ScanAxis> axes;
+  for (xml_node info : scan.child("ScanAxes").children("ScanAxisInfo")) {
+    ScanAxis a;
+    a.name = info.attribute("AxisName").value();
+    Number(info.child("Start"), a.start);
+    Number(info.child("Increment"), a.increment);
+    axes.push_back(a);
+  }
+  return axes;
+}
+
+bool Named(const std::vector<ScanAxis>& axes, std::string_view name) {
+  return std::any_of(axes.begin(), axes.end(), [&](const ScanAxis& a) { return a.name == name; });
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// Scan type: coupled when 2-theta and theta move together, else the one
+// axis that moves.
+int32_t ScanTypeOf(xml_node scan, const std::vector<ScanAxis>& axes, ReadContext& ctx) {
+  std::string_view name = scan.attribute("ScanName").value();
+  if (Named(axes, "TwoTheta") && Named(axes, "Theta")) return name == "UnlockedCoupled" ? 1 : 0;
+  if (axes.empty()) return 0;
+  const std::string& axis = axes.front().name;
+  if (axis == "TwoTheta") return 2;
+  const int32_t type = ScanTypeOfDrive(Upper(axis));
+  if (type >= 0) return type;
+  ctx.diag.Warn("scan axis \"" + axis + "\" is not known; read as a 2Theta scan");
+  return 0;
+}
+
+// The row values: the position of the first scanned axis, the counts, the
+// first theta of a coupled scan and what the absorption factors say.
+struct Rows {
+  std::vector<double> positions;
+  double first_theta = 0;
+  bool has_theta = false;
+  std::vector<float> counts;
+  int64_t absorbed = 0;  // rows with an absorption factor other than 1
+  double largest_absorption = 1.0;
+};
+
+// Splits a Datum row at its commas into at most kMostColumns numbers.
+int SplitRow(std::string_view text, double* values) {
+  int n = 0;
+  while (n < kMostColumns) {
+    std::size_t comma = text.find(',');
+    if (!ToNumber(text.substr(0, comma), values[n])) return -1;
+    ++n;
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return n;
+}
+
+bool ReadRows(xml_node route, const Columns& c, int axis_column, int theta_column, Rows& rows, ReadContext& ctx) {
+  double values[kMostColumns];
+  std::size_t count = 0;
+  for (xml_node datum = route.child("Datum"); datum; datum = datum.next_sibling("Datum")) ++count;
+  rows.positions.reserve(count);
+  rows.counts.reserve(count);
+  int64_t row = 0;
+  for (xml_node datum = route.child("Datum"); datum; datum = datum.next_sibling("Datum")) {
+    ++row;
+    const int n = SplitRow(datum.child_value(), values);
+    const int counts = c.counts >= 0 ? c.counts : n - 1;
+    if (n < 0 || counts < 0 || counts >= n || axis_column >= n) {
+      ctx.diag.Fail(CFormat("Datum row %lld is not a row of numbers with counts in column %d and the scan axis "
+                            "in column %d",
+                            static_cast<long long>(row), counts + 1, axis_column + 1));
+      return false;
+    }
+    rows.positions.push_back(values[axis_column]);
+    if (row == 1 && theta_column >= 0 && theta_column < n) {
+      rows.first_theta = values[theta_column];
+      rows.has_theta = true;
+    }
+    rows.counts.push_back(static_cast<float>(values[counts]));
+    if (c.absorption < n && values[c.absorption] != 1.0) {
+      ++rows.absorbed;
+      rows.largest_absorption = std::max(rows.largest_absorption, values[c.absorption]);
+    }
+  }
+  return true;
+}
+
+int ColumnOfAxis(const Columns& c, std::string_view axis, int fallback) {
+  for (std::size_t i = 0; i < c.axis_names.size(); ++i)
+    if (c.axis_names[i] == axis) return c.axes + static_cast<int>(i);
+  return fallback;
+}
+
+// "2015-06-04T11:30:38.81-05:00" -> "06/04/15" and "11:30:38".
+void SetTimeStamp(std::string_view stamp, RawFileHeader& h) {
+  if (stamp.size() < 19 || stamp[4] != '-' || stamp[7] != '-' || stamp[10] != 'T') return;
+  SetFieldText(h.measure_date, std::string(stamp.substr(5, 2)) + "/" + std::string(stamp.substr(8, 2)) + "/" +
+                                   std::string(stamp.substr(2, 2)));
+  SetFieldText(h.measure_time, stamp.substr(11, 8));
+}
+
+std::string InfoItem(xml_node fixed, std::string_view name) {
+  for (xml_node data : fixed.child("MethodInformation").children("InfoData"))
+    for (xml_node item : data.child("InfoList").children("InfoItem"))
+      if (name == item.attribute("Name").value()) return item.attribute("Value").value();
+  return {};
+}
+
+void ReadTube(xml_node fixed, RawFileHeader& h, RawRangeHeader& r) {
+  xml_node tube = Descendant(fixed.child("Instrument"), "Tube");
+  if (!tube) return;
+  ValueAttribute(tube.child("WaveLengthAlpha1"), h.alpha1_wavelength);
+  ValueAttribute(tube.child("WaveLengthAlpha2"), h.alpha2_wavelength);
+  ValueAttribute(tube.child("WaveLengthBeta"), h.beta_wavelength);
+  ValueAttribute(tube.child("WaveLengthRatio"), h.alpha_ratio);
+  if (!ValueAttribute(tube.child("WaveLengthAverage"), h.alpha_average)) h.alpha_average = h.alpha1_wavelength;
+  r.selected_wavelength = h.alpha_average;
+  SetFieldText(h.anode_material, Text(tube.child("TubeMaterial")));
+  double value = 0;
+  xml_node generator = tube.child("Generator");
+  if (ValueAttribute(generator.child("Voltage"), value) && value > 0 && value < 1e6)
+    r.generator_voltage = static_cast<int32_t>(std::lround(value));
+  if (ValueAttribute(generator.child("Current"), value) && value > 0 && value < 1e6)
+    r.generator_current = static_cast<int32_t>(std::lround(value));
+  double radius = 0;
+  if (ValueAttribute(Descendant(fixed.child("Instrument"), "Radius"), radius) && radius > 0)
+    h.goniometer_radius = static_cast<float>(radius);
+}
+
+void ReadFileHeader(xml_node raw, RawFileHeader& h, RawRangeHeader& r) {
+  std::string status = Text(raw.child("MeasurementStatus"));
+  h.measurement_status = status.find("Abort") != std::string::npos ? 3 : 1;
+  SetTimeStamp(Text(raw.child("TimeStampStarted")), h);
+  xml_node fixed = raw.child("FixedInformation");
+  SetFieldText(h.sample_name, InfoItem(fixed, "SampleName"));
+  std::string user = InfoItem(fixed, "User");
+  if (user.empty()) user = raw.child("Identifier").attribute("UserName").value();
+  SetFieldText(h.user, user);
+  SetFieldText(h.comment, InfoItem(fixed, "Comment"));
+  ReadTube(fixed, h, r);
+}
+
+// Positions of the drives that stand still (<Drives>/<InfoData>).
+void ReadFixedDrives(xml_node raw, RawRangeHeader& r) {
+  for (xml_node drive : raw.child("FixedInformation").child("Drives").children("InfoData")) {
+    const int32_t type = ScanTypeOfDrive(Upper(drive.attribute("LogicName").value()));
+    double position = 0;
+    if (type >= 2 && ValueAttribute(drive.child("Position"), position)) r.*StartFieldOf(type) = position;
+  }
+}
+
+void SetScanMode(xml_node scan, RawRangeHeader& r) {
+  std::string mode = Text(scan.child("ScanMode"));
+  if (mode == "StepScan") r.scan_mode = 0;
+  else if (!mode.empty()) r.scan_mode = 1;  // continuous, PSD fast and the other moving scans
+}
+
+void NoteAbsorption(const Rows& rows, int32_t number, ReadContext& ctx) {
+  if (rows.absorbed == 0) return;
+  ctx.diag.Warn(CFormat("range %d: %lld points were measured with an absorber in the beam (factor up to %g); "
+                        "their counts are kept as stored",
+                        number, static_cast<long long>(rows.absorbed), rows.largest_absorption));
+}
+
+// The range header of a route, and the file header from the first route.
+void FillRouteHeader(xml_node raw, xml_node scan, const std::vector<ScanAxis>& axes, Measurement& m,
+                     RawRangeHeader& r, ReadContext& ctx) {
+  InitRangeHeader(r);
+  if (m.ranges.empty()) {
+    ReadFileHeader(raw, m.file_header, r);
+  } else {
+    // Later ranges keep the file header of the first; their tube settings are their own.
+    RawFileHeader scratch;
+    InitFileHeader(scratch);
+    ReadTube(raw.child("FixedInformation"), scratch, r);
+  }
+  r.scan_type = ScanTypeOf(scan, axes, ctx);
+  ReadFixedDrives(raw, r);
+  SetScanMode(scan, r);
+  // A position-sensitive detector counts each step in every channel: the
+  // effective time is what the counts were collected over.
+  double time = 0;
+  if ((Number(scan.child("TimePerStepEffective"), time) && time > 0) ||
+      (Number(scan.child("TimePerStep"), time) && time > 0))
+    r.step_time = static_cast<float>(time);
+}
+
+bool ReadRoute(xml_node raw, xml_node route, Measurement& m, ReadContext& ctx) {
+  xml_node scan = route.child("ScanInformation");
+  std::vector<ScanAxis> axes = ScanAxesOf(scan);
+  const int32_t number = static_cast<int32_t>(m.ranges.size()) + 1;
+  if (axes.empty() && scan.child("ScaleAxes").child("ScaleAxisInfo")) {
+    ctx.diag.Fail(CFormat("range %d was measured with the detector standing still (one frame over its channels), "
+                          "not as a scan; such data are not read",
+                          number));
+    return false;
+  }
+  RawRangeHeader r;
+  FillRouteHeader(raw, scan, axes, m, r, ctx);
+
+  const Columns c = ColumnsOf(route);
+  const std::string axis_name = axes.empty() ? std::string("TwoTheta") : axes.front().name;
+  const int axis_column = ColumnOfAxis(c, axis_name, c.axes);
+  const int theta_column = r.scan_type <= 1 ? ColumnOfAxis(c, "Theta", -1) : -1;
+  Rows rows;
+  if (!ReadRows(route, c, axis_column, theta_column, rows, ctx)) return false;
+  double start = axes.empty() ? 0.0 : axes.front().start, step = axes.empty() ? 0.0 : axes.front().increment;
+  if (rows.positions.size() >= 2 && !EvenlySpaced(rows.positions, axis_name, start, step, ctx)) return false;
+  if (rows.positions.size() == 1) start = rows.positions.front();
+  r.*StartFieldOf(r.scan_type) = start;
+  r.step_size = step;
+  if (rows.has_theta) r.theta_start = rows.first_theta;
+  NoteAbsorption(rows, number, ctx);
+
+  double declared = 0;
+  Number(scan.child("MeasurementPoints"), declared);
+  MeasuredRange& range = m.AddRange(r, std::move(rows.counts));
+  if (declared > static_cast<double>(range.point_count()) && declared < 9e15) {
+    range.declared_points = static_cast<int64_t>(declared);
+    ctx.diag.Warn("range " + std::to_string(number) + ": file ends after " + GroupDigits(range.point_count()) +
+                  " of " + GroupDigits(range.declared_points) + " points");
+  }
+  return true;
+}
+
+bool ReadRawData(ZipContainer& zip, const std::string& name, Measurement& m, ReadContext& ctx) {
+  std::string bytes;
+  if (!zip.ReadMember(name, kLargestRawData, bytes, ctx)) return false;
+  pugi::xml_document doc;
+  pugi::xml_parse_result parsed = doc.load_buffer_inplace(bytes.data(), bytes.size(),
+                                                          pugi::parse_default | pugi::parse_doctype);
+  if (!parsed) {
+    ctx.diag.Fail(CFormat("%s: malformed XML: %s at offset %lld", name.c_str(), parsed.description(),
+                          static_cast<long long>(parsed.offset)));
+    return false;
+  }
+  for (xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_doctype) {
+      ctx.diag.Fail(name + ": the XML document carries a document type declaration, which is not accepted");
+      return false;
+    }
+  }
+  xml_node raw = doc.child("RawData");
+  if (!raw) {
+    ctx.diag.Fail(name + ": the root element is not <RawData>");
+    return false;
+  }
+  for (xml_node route : raw.child("DataRoutes").children("DataRoute")) {
+    if (!route.child("Datum")) continue;
+    if (!ReadRoute(raw, route, m, ctx)) return false;
+  }
+  return true;
+}
+
+// The RawData members in the order of their experiment and scan numbers.
+std::vector<std::string> RawDataMembers(const ZipContainer& zip) {
+  std::vector<std::string> names;
+  for (const std::string& name : zip.names())
+    if (IsRawData(name)) names.push_back(name);
+  auto numbers = [](const std::string& name) {
+    std::vector<long long> out;
+    for (std::size_t i = 0; i < name.size();) {
+      if (name[i] < '0' || name[i] > '9') {
+        ++i;
+        continue;
+      }
+      long long v = 0;
+      auto [end, ec] = std::from_chars(name.data() + i, name.data() + name.size(), v);
+      out.push_back(v);
+      i = static_cast<std::size_t>(end - name.data());
+    }
+    return out;
+  };
+  std::stable_sort(names.begin(), names.end(),
+                   [&](const std::string& a, const std::string& b) { return numbers(a) < numbers(b); });
+  return names;
+}
+
+#endif
+
+}  // namespace
+
+int ProbeBrml(SourceFile& file, ReadContext&) {
+  int err = 0;
+  std::vector<std::string> names = LeadingZipNames(file, kProbeWindow, err);
+  if (err) return err;
+  if (!std::any_of(names.begin(), names.end(), IsBrmlMember)) return kNotThisFormat;
+  return file.Seek(0);
+}
+
+#if defined(TALVOR_HAVE_PUGIXML) && defined(TALVOR_HAVE_LIBZIP)
+
+int ReadBrml(SourceFile& file, Measurement& m, ReadContext& ctx) {
+  std::unique_ptr<ZipContainer> zip = ZipContainer::Open(file, ctx);
+  if (!zip) return 0;
+  std::vector<std::string> members = RawDataMembers(*zip);
+  if (members.empty()) {
+    ctx.diag.Fail("the BRML container holds no scan (no RawData*.xml member)");
+    return 0;
+  }
+  for (const std::string& name : members)
+    if (!ReadRawData(*zip, name, m, ctx)) return 0;
+  if (m.ranges.empty()) ctx.diag.Fail("the BRML container holds no Datum rows");
+  return 0;
+}
+
+const FormatCodec& BrmlCodec() {
+  static const FormatCodec codec = {.code = SourceFormat::Brml,
+                                    .name = "Bruker BRML.",
+                                    .description = "Bruker BRML",
+                                    .probe = ProbeBrml,
+                                    .read_data = nullptr,
+                                    .min_bytes_per_value = 1,
+                                    .available = true,
+                                    .read_measurement = ReadBrml};
+  return codec;
+}
+
+#else
+
+const FormatCodec& BrmlCodec() {
+  static const FormatCodec codec = {.code = SourceFormat::Brml,
+                                    .name = "Bruker BRML.",
+                                    .description = "Bruker BRML (needs libzip and pugixml)",
+                                    .probe = ProbeBrml,
+                                    .read_data = nullptr,
+                                    .min_bytes_per_value = 1,
+                                    .available = false};
+  return codec;
+}
+
+#endif
+
+}  // namespace talvor

@@ -1,0 +1,50 @@
+// Members of a zip container (RASX, BRML), read through libzip with bounds:
+// a member may expand to no more than its reader allows and no more than it
+// declares, and the members read from one container together stay under a
+// budget, so a zip bomb is refused with a message instead of filling memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/codec.h"
+
+namespace talvor {
+
+// Names of the first members, read from the local headers in the first
+// window bytes of the file: enough for a probe to tell one container kind
+// from another without reading the whole archive. Empty when the file does
+// not start like a zip. err receives an I/O error.
+std::vector<std::string> LeadingZipNames(SourceFile& file, std::size_t window, int& err);
+
+#ifdef TALVOR_HAVE_LIBZIP
+
+class ZipContainer {
+ public:
+  // Opens the archive; null, with the failure noted, when it is not a zip
+  // libzip can read.
+  static std::unique_ptr<ZipContainer> Open(SourceFile& file, ReadContext& ctx);
+  ~ZipContainer();
+  ZipContainer(const ZipContainer&) = delete;
+  ZipContainer& operator=(const ZipContainer&) = delete;
+
+  // Member names in archive order.
+  const std::vector<std::string>& names() const { return names_; }
+  // Reads the member with this name whole, refusing one that would expand
+  // beyond limit bytes (or the container's budget). False with the failure
+  // noted.
+  bool ReadMember(std::string_view name, int64_t limit, std::string& bytes, ReadContext& ctx);
+
+ private:
+  explicit ZipContainer(void* archive) : archive_(archive) {}
+  void* archive_;  // zip_t*
+  std::vector<std::string> names_;
+  int64_t expanded_ = 0;  // bytes expanded so far from all members
+};
+
+#endif  // TALVOR_HAVE_LIBZIP
+
+}  // namespace talvor
