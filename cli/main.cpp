@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/json_output.h"
 
 int main(int argc, char** argv) {
   using namespace talvor::cli;
@@ -19,7 +20,11 @@ int main(int argc, char** argv) {
 
   ShowOptions show;
   auto* show_cmd = app.add_subcommand("show", "Print the decoded header and data listing of a file");
-  show_cmd->add_option("file", show.file, "Measurement file")->required();
+  ShowJsonOptions show_json;
+  bool json = false;
+  show_cmd->add_option("file", show_json.files, "Measurement file (several with --json)")->required();
+  show_cmd->add_flag("--json", json, "Print one JSON object per file: header, ranges, warnings");
+  show_cmd->add_flag("--data", show_json.with_data, "With --json: the x and y arrays too");
   show_cmd->add_option("--range", show.range, "Range of a multi-range file (1 = first)")->check(CLI::PositiveNumber);
 
   ConvertOptions convert;
@@ -33,6 +38,8 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
 
   auto* formats_cmd = app.add_subcommand("formats", "List the input and export formats");
+  bool formats_json = false;
+  formats_cmd->add_flag("--json", formats_json, "Print the list as JSON");
 
   try {
     app.parse(argc, argv);
@@ -40,8 +47,17 @@ int main(int argc, char** argv) {
     int code = app.exit(e);
     return code == 0 ? 0 : kExitUsage;
   }
-  if (*show_cmd) return RunShow(show);
+  if (*show_cmd) {
+    show_json.range = show.range;
+    if (json) return RunShowJson(show_json);
+    if (show_json.with_data || show_json.files.size() != 1) {
+      std::fprintf(stderr, "talvor-cli: show lists one file; --data and several files need --json\n");
+      return kExitUsage;
+    }
+    show.file = show_json.files.front();
+    return RunShow(show);
+  }
   if (*convert_cmd) return RunConvert(convert);
-  if (*formats_cmd) return RunFormats();
+  if (*formats_cmd) return formats_json ? RunFormatsJson() : RunFormats();
   return kExitUsage;
 }

@@ -11,6 +11,9 @@ namespace talvor {
 // Start of the scanned axis: theta for an omega scan, chi and phi for their
 // scans, 2-theta otherwise.
 double ProfileStart(const RawRangeHeader& range);
+// Name of the axis ProfileStart starts on: "2theta", "omega" (its start is
+// the record's theta_start), "chi" or "phi".
+const char* ProfileAxisName(const RawRangeHeader& range);
 // Position of point i: start + i x step.
 double ProfilePosition(const RawRangeHeader& range, int32_t i);
 // Standard uncertainty of a count: its square root, at least 1 (a zero
