@@ -8,6 +8,8 @@ import talvor.dask
 from conftest import raw_file_header, raw_range
 
 distributed = pytest.importorskip("distributed")
+# tornado, under distributed, uses a call Python 3.11 calls deprecated.
+pytestmark = pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
 
 
 def generate_tree(root, count):
@@ -29,7 +31,7 @@ def generate_tree(root, count):
     return sources, damaged
 
 
-@pytest.fixture(scope="module")
+@pytest.fixture
 def cluster_client():
     cluster = distributed.LocalCluster(host="127.0.0.1", n_workers=2, threads_per_worker=1, processes=True,
                                        dashboard_address=None, silence_logs=40)
