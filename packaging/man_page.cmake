@@ -6,6 +6,8 @@ function(help_text out)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${CLI} ${ARGN} --help failed")
   endif()
+  # Usage lines name the program as it was started: the build's path.
+  string(REPLACE "${CLI}" "talvor-cli" text "${text}")
   # troff: a backslash is written \e; a line starting with . or ' is a request.
   string(REPLACE "\\" "\\e" text "${text}")
   string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
