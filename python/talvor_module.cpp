@@ -69,21 +69,35 @@ py::dict Header(const RawFileHeader& file, const RawRangeHeader& range) {
   throw Failure{kind, loaded.system_error, loaded.outcome.message};
 }
 
+// Positions of count points from start by step, by the writers' own rule
+// (ProfilePosition): computed when a program first asks for them, since a
+// program that only wants the counts should not pay for 8 bytes a point.
+py::array_t<double> Positions(double start, double step, int64_t count) {
+  RawRangeHeader line{};
+  InitRangeHeader(line);
+  line.scan_type = 0;
+  line.two_theta_start = start;
+  line.step_size = step;
+  std::vector<double> x;
+  {
+    py::gil_scoped_release unlocked;
+    x.resize(static_cast<std::size_t>(count > 0 ? count : 0));
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = ProfilePosition(line, static_cast<int32_t>(i));
+  }
+  return OwningArray(std::move(x));
+}
+
 py::dict Read(const std::string& path, int32_t range) {
   LoadedRange loaded;
-  std::vector<double> x;
   bool ok = false;
   {
     py::gil_scoped_release unlocked;
     ok = LoadRange(path, range, loaded);
-    if (ok) {
-      x.resize(loaded.values.size());
-      for (std::size_t i = 0; i < x.size(); ++i) x[i] = ProfilePosition(loaded.range_header, static_cast<int32_t>(i));
-    }
   }
   if (!ok) Raise(loaded);
   py::dict m;
-  m["x"] = OwningArray(std::move(x));
+  m["x_start"] = ProfileStart(loaded.range_header);
+  m["x_step"] = loaded.range_header.step_size;
   m["y"] = OwningArray(std::move(loaded.values));
   m["axis"] = ProfileAxisName(loaded.range_header);
   m["header"] = Header(loaded.file_header, loaded.range_header);
@@ -189,6 +203,8 @@ PYBIND11_MODULE(_talvor, m) {
   });
   m.def("read", &Read, py::arg("path"), py::arg("range") = 1,
         "Reads one range (1-based) of the file at path (bytes); returns a dict.");
+  m.def("positions", &Positions, py::arg("start"), py::arg("step"), py::arg("count"),
+        "Positions of count points from start by step, as the writers compute them.");
   m.def("convert", &Convert, py::arg("source"), py::arg("target"), py::arg("format") = "", py::arg("range") = 1,
         "Converts one range of source into target; returns the warnings.");
   m.def("export_format_index", [](const std::string& format) { return ChooseFormat("", format).index; },

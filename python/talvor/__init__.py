@@ -43,24 +43,34 @@ class Measurement:
     """One range of a measurement file.
 
     x: positions along the scanned axis (float64, as talvor's writers compute
-    them); y: the counts (float32, the values as read); axis: "2theta",
+    them; made when first asked for); y: the counts (float32, the values as read); axis: "2theta",
     "omega", "chi" or "phi"; header: every decoded header field; range: the
     number of this range (from 1); ranges: how many the file holds;
     source_format: the format the file was recognised as; warnings: texts;
     path: the file read.
     """
 
-    __slots__ = ("x", "y", "axis", "header", "range", "ranges", "source_format", "warnings", "path")
+    __slots__ = ("y", "axis", "header", "range", "ranges", "source_format", "warnings", "path",
+                 "_x", "_x_start", "_x_step")
 
     def __init__(self, path, fields):
         self.path = path
-        for name in self.__slots__[:-1]:
+        for name in ("y", "axis", "header", "range", "ranges", "source_format", "warnings"):
             setattr(self, name, fields[name])
+        self._x, self._x_start, self._x_step = None, fields["x_start"], fields["x_step"]
+
+    @property
+    def x(self):
+        # Made on first use: reading only the counts costs no positions.
+        if self._x is None:
+            self._x = _talvor.positions(self._x_start, self._x_step, len(self.y))
+        return self._x
 
     def __getstate__(self):
-        return {name: getattr(self, name) for name in self.__slots__}
+        return {name: getattr(self, name) for name in self.__slots__ if name != "_x"}
 
     def __setstate__(self, state):
+        self._x = None
         for name, value in state.items():
             setattr(self, name, value)
 
