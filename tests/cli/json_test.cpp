@@ -54,7 +54,8 @@ TEST(CliJson, ShowPrintsOneObjectPerFileWithTheRecord) {
   std::istringstream first(r.out);
   std::string line;
   std::getline(first, line);
-  for (auto& [key, value] : nlohmann::ordered_json::parse(line)["header"].items()) keys.push_back(key);
+  const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(line);
+  for (auto& [key, value] : ordered["header"].items()) keys.push_back(key);
   EXPECT_EQ(keys, names);
   EXPECT_EQ(a["header"]["alpha1_wavelength"], doc.file_header.alpha1_wavelength);
   EXPECT_FALSE(objects[1].contains("error"));
