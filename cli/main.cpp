@@ -12,6 +12,20 @@
 #include "cli/commands.h"
 #include "cli/json_output.h"
 
+namespace {
+
+// show without --json: the listing of exactly one file.
+int RunShowListing(talvor::cli::ShowOptions show, const talvor::cli::ShowJsonOptions& given) {
+  if (given.with_data || given.files.size() != 1) {
+    std::fprintf(stderr, "talvor-cli: show lists one file; --data and several files need --json\n");
+    return talvor::cli::kExitUsage;
+  }
+  show.file = given.files.front();
+  return talvor::cli::RunShow(show);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace talvor::cli;
   CLI::App app{"talvor-cli: read, show and convert powder X-ray diffraction measurement files"};
@@ -47,16 +61,8 @@ int main(int argc, char** argv) {
     int code = app.exit(e);
     return code == 0 ? 0 : kExitUsage;
   }
-  if (*show_cmd) {
-    show_json.range = show.range;
-    if (json) return RunShowJson(show_json);
-    if (show_json.with_data || show_json.files.size() != 1) {
-      std::fprintf(stderr, "talvor-cli: show lists one file; --data and several files need --json\n");
-      return kExitUsage;
-    }
-    show.file = show_json.files.front();
-    return RunShow(show);
-  }
+  show_json.range = show.range;
+  if (*show_cmd) return json ? RunShowJson(show_json) : RunShowListing(show, show_json);
   if (*convert_cmd) return RunConvert(convert);
   if (*formats_cmd) return formats_json ? RunFormatsJson() : RunFormats();
   return kExitUsage;
