@@ -150,3 +150,12 @@ def test_formats_match_the_cli(cli):
     assert listed == json.loads(cli("formats", "--json").stdout)
     assert {"kind": "export", "index": 3, "name": "diffracplus"}.items() <= listed[[
         f.get("index") for f in listed].index(3)].items()
+
+
+@pytest.mark.parametrize("scan_type, axis, start", [(0, "2theta", 10.0), (2, "2theta", 10.0), (3, "omega", 5.0)])
+def test_x_runs_along_the_scanned_axis(make_raw, scan_type, axis, start):
+    # The fixture's range header has theta_start at half of two_theta_start.
+    m = talvor.read(make_raw("s.raw", raw_range([1.0, 2.0], start=10.0, step=0.5, scan_type=scan_type)))
+    assert m.axis == axis
+    assert m.x.tolist() == [start, start + 0.5]
+    assert m.x is m.x  # made once
