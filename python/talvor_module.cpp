@@ -10,6 +10,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,8 +149,10 @@ py::list Convert(const std::string& source, const std::string& target, const std
   if (!written.ok()) {
     // A target that cannot be made or written is the system's to report;
     // a writer that refuses the record is the record's.
-    const bool system = written.message.rfind("cannot ", 0) == 0 || written.message.find("(cannot ") != std::string::npos;
-    throw Failure{system ? "target-os" : "target-format", system ? write_error : 0, written.message};
+    const std::string& why = written.message;
+    if (why.rfind("is a folder", 0) == 0) throw Failure{"target-os", EISDIR, why};
+    const bool system = why.rfind("cannot ", 0) == 0 || why.find("(cannot ") != std::string::npos;
+    throw Failure{system ? "target-os" : "target-format", system ? write_error : 0, why};
   }
   py::list warnings;
   for (const std::string& w : opened.warnings) warnings.append(Text(w));

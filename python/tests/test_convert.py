@@ -43,6 +43,10 @@ def test_convert_refuses_what_the_cli_refuses(tmp_path, make_raw):
     with pytest.raises(FileNotFoundError) as failure:
         talvor.convert(source, tmp_path / "no" / "such" / "out.uxd")
     assert failure.value.filename == str(tmp_path / "no" / "such" / "out.uxd")
+    (tmp_path / "folder.uxd").mkdir()
+    with pytest.raises(IsADirectoryError):
+        talvor.convert(source, tmp_path / "folder.uxd")
+    (tmp_path / "folder.uxd").rmdir()
     assert sorted(p.name for p in tmp_path.iterdir()) == ["q.raw"]
 
 
