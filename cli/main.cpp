@@ -10,6 +10,21 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/json_output.h"
+
+namespace {
+
+// show without --json: the listing of exactly one file.
+int RunShowListing(talvor::cli::ShowOptions show, const talvor::cli::ShowJsonOptions& given) {
+  if (given.with_data || given.files.size() != 1) {
+    std::fprintf(stderr, "talvor-cli: show lists one file; --data and several files need --json\n");
+    return talvor::cli::kExitUsage;
+  }
+  show.file = given.files.front();
+  return talvor::cli::RunShow(show);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace talvor::cli;
@@ -19,7 +34,11 @@ int main(int argc, char** argv) {
 
   ShowOptions show;
   auto* show_cmd = app.add_subcommand("show", "Print the decoded header and data listing of a file");
-  show_cmd->add_option("file", show.file, "Measurement file")->required();
+  ShowJsonOptions show_json;
+  bool json = false;
+  show_cmd->add_option("file", show_json.files, "Measurement file (several with --json)")->required();
+  show_cmd->add_flag("--json", json, "Print one JSON object per file: header, ranges, warnings");
+  show_cmd->add_flag("--data", show_json.with_data, "With --json: the x and y arrays too");
   std::string show_range = "1";
   show_cmd->add_option("--range", show_range, "Range of a multi-range file (1 = first), or 'all' for every range")
       ->check([](const std::string& text) -> std::string {
@@ -43,6 +62,8 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
 
   auto* formats_cmd = app.add_subcommand("formats", "List the input and export formats");
+  bool formats_json = false;
+  formats_cmd->add_flag("--json", formats_json, "Print the list as JSON");
 
   try {
     app.parse(argc, argv);
@@ -50,11 +71,10 @@ int main(int argc, char** argv) {
     int code = app.exit(e);
     return code == 0 ? 0 : kExitUsage;
   }
-  if (*show_cmd) {
-    show.range = show_range == "all" ? 0 : std::stoi(show_range);
-    return RunShow(show);
-  }
+  show.range = show_range == "all" ? 0 : std::stoi(show_range);
+  show_json.range = show.range;
+  if (*show_cmd) return json ? RunShowJson(show_json) : RunShowListing(show, show_json);
   if (*convert_cmd) return RunConvert(convert);
-  if (*formats_cmd) return RunFormats();
+  if (*formats_cmd) return formats_json ? RunFormatsJson() : RunFormats();
   return kExitUsage;
 }

@@ -93,6 +93,11 @@ void CTalvorDoc::SetMeasurement(Measurement measurement) {
   current_range_ = measurement_.ranges.empty() ? 1 : measurement_.ranges.front().number;
 }
 
+std::vector<float> CTalvorDoc::TakeValues() {
+  MeasuredRange* r = measurement_.find(current_range_);
+  return r ? std::move(r->values) : std::vector<float>();
+}
+
 void CTalvorDoc::AppendConversionNote() {
   RawFileHeader& h = measurement_.file_header;
   std::string text(FieldText(h.comment));
@@ -170,7 +175,11 @@ Outcome CTalvorDoc::ExportRangesTo(int index, const std::vector<int32_t>& ranges
 
   int err = 0;
   std::unique_ptr<OutputFile> out = OutputFile::Create(path, err);
-  if (!out) return open_failure("cannot create: " + SystemReason(err));
+  if (!out) {
+    Outcome failed = open_failure("cannot create: " + SystemReason(err));
+    failed.system_error = err;
+    return failed;
+  }
   ExportContext ctx;
   ctx.port = port;
   const ExportSource source = MakeExportSource(ranges);
@@ -182,7 +191,11 @@ Outcome CTalvorDoc::ExportRangesTo(int index, const std::vector<int32_t>& ranges
   }
   if (status == 0) status = out->Commit();
   else out->Abandon();
-  if (status != 0) return Outcome::Failure("cannot write: " + SystemReason(status));
+  if (status != 0) {
+    Outcome failed = Outcome::Failure("cannot write: " + SystemReason(status));
+    failed.system_error = status;
+    return failed;
+  }
   return {};
 }
 

@@ -80,6 +80,9 @@ class CTalvorDoc {
   void SetData(std::vector<float> values);
   // A whole measurement built in code; its first range is shown.
   void SetMeasurement(Measurement measurement);
+  // Moves the values of the range shown out of the document (for callers
+  // that hand them on without a copy); the range is left empty.
+  std::vector<float> TakeValues();
 
   // Called with the source's path once a format has claimed it, before its
   // headers are read: lets the tests change the file under the reader, as

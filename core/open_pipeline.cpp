@@ -208,6 +208,7 @@ OpenResult RunOpenPipeline(const OpenRequest& request, const std::vector<const F
   if (!file) {
     result.outcome = Outcome::Failure(err == EISDIR ? "is a folder, not a measurement file"
                                                     : "cannot open: " + SystemReason(err));
+    result.outcome.system_error = err;
     return result;
   }
   ReadContext ctx;
@@ -222,6 +223,7 @@ OpenResult RunOpenPipeline(const OpenRequest& request, const std::vector<const F
   result.format = codec->code;
   if (status != 0) {
     result.outcome = Outcome::Failure("cannot read: " + SystemReason(status));
+    result.outcome.system_error = status;
     return result;
   }
   file->Seek(0);

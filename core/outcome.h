@@ -18,6 +18,9 @@ struct Outcome {
   // The caller asked for something that cannot be (a range the file does
   // not hold): the command line treats it as a usage error.
   bool usage_error = false;
+  // The operating system's error number when the file could not be opened
+  // or read at all; 0 otherwise.
+  int system_error = 0;
 
   bool ok() const { return level != Level::Failure; }
   static Outcome Failure(std::string text) { return {Level::Failure, std::move(text), false}; }

@@ -19,7 +19,7 @@ bash "$here/scripts/install-deps.sh"
 flags="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="$flags" -DTALVOR_BUILD_FUZZ=ON -DTALVOR_BUILD_GUI=OFF \
-  -DTALVOR_BUILD_TESTS=OFF -DTALVOR_BUILD_BENCH=OFF >/dev/null
+  -DTALVOR_BUILD_TESTS=OFF -DTALVOR_BUILD_BENCH=OFF -DTALVOR_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 seeds="$build/seeds"

@@ -3,7 +3,8 @@
 #   1. the core tests again in a build with AddressSanitizer and
 #      UndefinedBehaviorSanitizer (the widget tests run only in the plain
 #      build: Qt's own libraries are not instrumented, so a sanitized run of
-#      them would report Qt's allocations rather than ours);
+#      them would report Qt's allocations rather than ours; likewise the
+#      Python module, which an uninstrumented interpreter cannot load);
 #   2. a short smoke run of every fuzz target (TALVOR_FUZZ_SECONDS each,
 #      5 by default; scripts/fuzz.sh runs them for longer);
 #   3. every test in the plain build: GoogleTest for the core, Qt Test for
@@ -16,7 +17,7 @@ bash "$here/scripts/build.sh"
 asan="${TALVOR_ASAN_BUILD_DIR:-$here/build-asan}"
 cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined" \
-  -DTALVOR_BUILD_GUI=OFF -DTALVOR_BUILD_BENCH=OFF >/dev/null
+  -DTALVOR_BUILD_GUI=OFF -DTALVOR_BUILD_BENCH=OFF -DTALVOR_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$asan" -j "$jobs"
 echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd "$asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -56,6 +56,15 @@ int ExportColumns(const ExportSource& doc, OutputFile& out, bool with_uncertaint
 
 double ProfileStart(const RawRangeHeader& r) { return ScannedStart(r); }
 
+const char* ProfileAxisName(const RawRangeHeader& r) {
+  switch (r.scan_type) {
+    case 3: return "omega";
+    case 4: return "chi";
+    case 5: return "phi";
+    default: return "2theta";
+  }
+}
+
 double ProfilePosition(const RawRangeHeader& r, int32_t i) {
   return ProfileStart(r) + static_cast<double>(i) * r.step_size;
 }

@@ -10,6 +10,9 @@ namespace talvor {
 
 // Start of the scanned axis (core/scanned_axis.h).
 double ProfileStart(const RawRangeHeader& range);
+// Name of the axis ProfileStart starts on: "2theta", "omega" (its start is
+// the record's theta_start), "chi" or "phi".
+const char* ProfileAxisName(const RawRangeHeader& range);
 // Position of point i: start + i x step.
 double ProfilePosition(const RawRangeHeader& range, int32_t i);
 // Standard uncertainty of a count: its square root, at least 1 (a zero

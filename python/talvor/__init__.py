@@ -1,0 +1,157 @@
+"""Read and convert powder X-ray diffraction measurement files.
+
+    >>> import talvor
+    >>> m = talvor.read("quartz.raw")
+    >>> m.x, m.y               # NumPy arrays: positions (float64), counts (float32)
+    >>> m.header["sample_name"], m.axis, m.ranges
+    >>> talvor.convert("quartz.raw", "quartz.uxd")
+
+Failures raise FormatError (the file is of no known format, or damaged: the
+message is the one talvor-cli prints) or OSError (missing file, permission).
+A file that opens with a problem (it ends early, say) also issues a
+FormatWarning through the warnings module and lists it in .warnings.
+
+Texts are decoded from UTF-8 with "surrogateescape": bytes that are not
+UTF-8 (older files used 8-bit code pages) survive, and
+text.encode("utf-8", "surrogateescape") gives them back.
+"""
+
+import builtins
+import errno
+import os
+import warnings as _warnings
+
+from . import _talvor
+
+__all__ = ["Measurement", "FormatError", "FormatWarning", "read", "convert", "formats"]
+
+
+class FormatError(ValueError):
+    """The file is of no known format, or its content is damaged."""
+
+    def __init__(self, filename, reason):
+        super().__init__(f"{filename}: {reason}")
+        self.filename = filename
+        self.reason = reason
+
+
+class FormatWarning(UserWarning):
+    """The file opened, but with a problem worth knowing (it ends early, ...)."""
+
+
+class Measurement:
+    """One range of a measurement file.
+
+    x: positions along the scanned axis (float64, as talvor's writers compute
+    them; made when first asked for); y: the counts (float32, the values as read); axis: "2theta",
+    "omega", "chi" or "phi"; header: every decoded header field; range: the
+    number of this range (from 1); ranges: how many the file holds;
+    source_format: the format the file was recognised as; warnings: texts;
+    path: the file read.
+    """
+
+    __slots__ = ("y", "axis", "header", "range", "ranges", "source_format", "warnings", "path",
+                 "_x", "_x_start", "_x_step")
+
+    def __init__(self, path, fields):
+        self.path = path
+        for name in ("y", "axis", "header", "range", "ranges", "source_format", "warnings"):
+            setattr(self, name, fields[name])
+        self._x, self._x_start, self._x_step = None, fields["x_start"], fields["x_step"]
+
+    @property
+    def x(self):
+        # Made on first use: reading only the counts costs no positions.
+        if self._x is None:
+            self._x = _talvor.positions(self._x_start, self._x_step, len(self.y))
+        return self._x
+
+    def __getstate__(self):
+        return {name: getattr(self, name) for name in self.__slots__ if name != "_x"}
+
+    def __setstate__(self, state):
+        self._x = None
+        for name, value in state.items():
+            setattr(self, name, value)
+
+    def __len__(self):
+        return len(self.y)
+
+    def __repr__(self):
+        return (f"<talvor.Measurement {os.fsdecode(self.path)!r} range {self.range}/{self.ranges}, "
+                f"{len(self.y)} points, {self.source_format}>")
+
+
+def _raise(source, failure, target=None):
+    kind, number, reason = failure.args
+    if kind.startswith("target-"):
+        kind, name = kind[len("target-"):], os.fsdecode(target)
+    else:
+        name = os.fsdecode(source)
+    if kind == "os":
+        raise OSError(number or errno.EIO, os.strerror(number) if number else reason, name) from None
+    if kind == "range":
+        raise IndexError(f"{name}: {reason}") from None
+    raise FormatError(name, reason) from None
+
+
+def _warn(path, texts):
+    for text in texts:
+        _warnings.warn(f"{os.fsdecode(path)}: {text}", FormatWarning, stacklevel=3)
+
+
+def _read_one(path, number):
+    try:
+        fields = _talvor.read(os.fsencode(path), number)
+    except _talvor.Failure as failure:
+        _raise(path, failure)
+    _warn(path, fields["warnings"])
+    return Measurement(path, fields)
+
+
+def _range_number(range_):
+    if isinstance(range_, bool) or not isinstance(range_, int) or range_ < 1:
+        raise ValueError(f"range must be a number from 1 or \"all\", not {range_!r}")
+    return range_
+
+
+def read(path, range=1):  # noqa: A002 - the name the CLI uses
+    """Reads range `range` (from 1) of the file at path; range="all" gives a list, one per range."""
+    path = os.fspath(path)
+    if range == "all":
+        first = _read_one(path, 1)
+        return [first] + [_read_one(path, k) for k in builtins.range(2, first.ranges + 1)]
+    return _read_one(path, _range_number(range))
+
+
+def _all_ranges_unavailable():
+    # NOT YET: converting every range needs the command line's naming of one
+    # output per range, which is not settled yet. convert() and
+    # talvor.dask.convert_tree() both stop here until it is.
+    raise NotImplementedError('converting every range (range="all") is not available yet; '
+                              "convert one range at a time")
+
+
+def convert(source, target, format=None, range=1):  # noqa: A002
+    """Writes range `range` of source to target, as talvor-cli convert -o does.
+
+    format None: chosen by the target's extension, letter case counting
+    (".RAW" DIFFRACplus, ".Raw" DIFFRAC-AT V1, ".raw" DIFFRAC-AT V2/V3, ...);
+    otherwise a name or number from formats(). Returns the warnings.
+    """
+    if range == "all":
+        _all_ranges_unavailable()
+    source, target = os.fspath(source), os.fspath(target)
+    number = _range_number(range)
+    try:
+        texts = _talvor.convert(os.fsencode(source), os.fsencode(target), "" if format is None else str(format), number)
+    except _talvor.Failure as failure:
+        _raise(source, failure, target)
+    _warn(source, texts)
+    return texts
+
+
+def formats():
+    """The input formats (kind "input") and export formats (kind "export") as dicts."""
+    return _talvor.formats()
+

@@ -1,0 +1,128 @@
+"""Whole archives on Dask: convert a folder tree, or read files into a bag.
+
+    from distributed import Client
+    import talvor.dask
+    client = Client("tcp://scheduler:8786")          # or None: this machine's cores
+    table = talvor.dask.convert_tree("/data/raw", "/data/xy", "xy", client=client)
+    failed = [row for row in table if row["status"] == "failed"]
+
+Files are independent of each other, so the work spreads over as many
+workers as there are; the cost of each file is mostly reading and writing
+it, so the storage the workers share sets the pace. Every worker needs the
+talvor package and sight of both trees under the same paths.
+"""
+
+import os
+
+import talvor
+from talvor import _talvor
+
+__all__ = ["convert_tree", "read_bag"]
+
+# Files converted by one task: enough to make the scheduler's cost per task
+# small beside the files' own, few enough to spread a tree over the workers.
+FILES_PER_TASK = 64
+
+
+def _file_id(path):
+    try:
+        st = os.stat(path)
+    except OSError:
+        return None
+    return (st.st_dev, st.st_ino)
+
+
+def _walk(source_root, target_root):
+    """Folders of source_root with their files, in a stable order; the
+    target tree is left out when it lies inside the source tree."""
+    target_id = _file_id(target_root)
+    for folder, subfolders, files in os.walk(source_root):
+        subfolders[:] = sorted(d for d in subfolders
+                               if target_id is None or _file_id(os.path.join(folder, d)) != target_id)
+        files = sorted(f for f in files if os.path.isfile(os.path.join(folder, f)))
+        if files:
+            yield os.path.relpath(folder, source_root), [os.path.join(folder, f) for f in files]
+
+
+def _plan(source_root, target_root, index):
+    """One row per source file: where its output goes, or why it has none."""
+    rows = []
+    walked = list(_walk(source_root, target_root))
+    sources = {_file_id(f) for _, files in walked for f in files}
+    for relative, files in walked:
+        directory = os.path.normpath(os.path.join(target_root, relative))
+        planned = _talvor.plan_targets(os.fsencode(directory), [os.fsencode(f) for f in files], index)
+        for source, (target, conflict) in zip(files, planned):
+            target = os.fsdecode(target)
+            if not conflict and _file_id(target) in sources:
+                conflict = f"not converted: the output {target} would replace one of this run's source files"
+            rows.append({"source": source, "target": target, "status": "skipped" if conflict else None,
+                         "reason": conflict, "warnings": []})
+    return rows
+
+
+def _convert_one(source, target, index):
+    try:
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        warnings = talvor._talvor.convert(os.fsencode(source), os.fsencode(target), str(index), 1)
+        return "converted", "", list(warnings)
+    except _talvor.Failure as failure:
+        kind, number, reason = failure.args
+        if kind == "format" and reason.startswith("unknown file format"):
+            return "skipped", reason, []
+        return "failed", os.strerror(number) if number and not reason else reason, []
+    except OSError as error:
+        return "failed", str(error), []
+
+
+def _convert_batch(batch):
+    return [_convert_one(*item) for item in batch]
+
+
+def convert_tree(source_root, target_root, format, client=None, all_ranges=False,
+                 files_per_task=FILES_PER_TASK):
+    """Converts every readable file under source_root into target_root.
+
+    The folder structure is mirrored under target_root; outputs are named as
+    talvor-cli convert --out names them (the source's name with the format's
+    batch extension). A source is never written over: an output that would
+    replace one of the sources, or that two sources would share, is skipped.
+    Returns one dict per file, in tree order: source, target, status
+    ("converted", "skipped" or "failed"), reason, warnings. Files of no
+    known format are skipped; damaged files fail; neither stops the run.
+
+    client: a distributed.Client; None converts on this machine's cores with
+    Dask's threaded scheduler (conversion runs without the interpreter lock).
+    """
+    if all_ranges:
+        talvor._all_ranges_unavailable()
+    source_root, target_root = os.fspath(source_root), os.fspath(target_root)
+    index = _talvor.export_format_index(str(format))
+    rows = _plan(source_root, target_root, index)
+    todo = [row for row in rows if row["status"] is None]
+    items = [(row["source"], row["target"], index) for row in todo]
+    batches = [items[i:i + files_per_task] for i in range(0, len(items), max(1, files_per_task))]
+    if client is None:
+        import dask
+        results = dask.compute(*[dask.delayed(_convert_batch, pure=False)(b) for b in batches],
+                               scheduler="threads")
+    else:
+        results = client.gather(client.map(_convert_batch, batches, pure=False))
+    for row, (status, reason, warnings) in zip(todo, (r for batch in results for r in batch)):
+        row.update(status=status, reason=reason, warnings=warnings)
+    return rows
+
+
+def read_bag(paths, range=1, files_per_partition=16):  # noqa: A002
+    """A dask.bag of talvor.Measurement, one per file (per range with
+    range="all", flattened). paths: a list, or a glob pattern ("**" descends)."""
+    import glob
+
+    import dask.bag
+
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        paths = sorted(glob.glob(os.fspath(paths), recursive=True))
+    bag = dask.bag.from_sequence(list(paths), partition_size=max(1, files_per_partition))
+    if range == "all":
+        return bag.map(talvor.read, range="all").flatten()
+    return bag.map(talvor.read, range=range)

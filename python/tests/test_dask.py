@@ -1,0 +1,95 @@
+import os
+import struct
+
+import pytest
+
+import talvor
+import talvor.dask
+from conftest import raw_file_header, raw_range
+
+distributed = pytest.importorskip("distributed")
+# tornado, under distributed, uses a call Python 3.11 calls deprecated.
+pytestmark = pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
+
+
+def generate_tree(root, count):
+    """count small DIFFRACplus files in ten folders, plus a damaged one and one that is no measurement."""
+    sources = []
+    for i in range(count):
+        folder = os.path.join(root, f"batch{i % 10}")
+        os.makedirs(folder, exist_ok=True)
+        values = [float((i * 7 + k) % 50) for k in range(20 + i % 13)]
+        path = os.path.join(folder, f"scan{i:04d}.raw")
+        with open(path, "wb") as f:
+            f.write(raw_file_header() + raw_range(values, start=5.0 + i % 3, step=0.01 * (1 + i % 4)))
+        sources.append(path)
+    damaged = os.path.join(root, "batch3", "damaged.raw")
+    with open(damaged, "wb") as f:
+        f.write(raw_file_header() + raw_range([1.0], claimed=2_000_000_000))
+    with open(os.path.join(root, "batch5", "notes.txt"), "w") as f:
+        f.write("not a measurement\n")
+    return sources, damaged
+
+
+@pytest.fixture
+def cluster_client():
+    cluster = distributed.LocalCluster(host="127.0.0.1", n_workers=2, threads_per_worker=1, processes=True,
+                                       dashboard_address=None, silence_logs=40)
+    client = distributed.Client(cluster)
+    yield client
+    client.close()
+    cluster.close()
+
+
+def test_a_thousand_files_on_a_local_cluster_match_the_cli(tmp_path, cli, cluster_client):
+    source_root, target_root, cli_root = tmp_path / "src", tmp_path / "out", tmp_path / "cli"
+    sources, damaged = generate_tree(str(source_root), 1000)
+    table = talvor.dask.convert_tree(source_root, target_root, "uxd", client=cluster_client)
+    by_source = {row["source"]: row for row in table}
+    assert len(table) == 1002
+    assert [row["status"] for row in table].count("converted") == 1000
+    assert by_source[damaged]["status"] == "failed"
+    assert "more than the file can hold" in by_source[damaged]["reason"]
+    notes = by_source[str(source_root / "batch5" / "notes.txt")]
+    assert notes["status"] == "skipped" and notes["reason"].startswith("unknown file format")
+    # The command line converts each folder into its mirror; the outputs are the same bytes.
+    for i in range(10):
+        folder = cli_root / f"batch{i}"
+        folder.mkdir(parents=True)
+        names = sorted(p for p in os.listdir(source_root / f"batch{i}") if p.startswith("scan"))
+        cli("convert", *[source_root / f"batch{i}" / n for n in names], "--format", "uxd", "--out", folder, "-j", "1")
+    for path in sources:
+        relative = os.path.relpath(path, source_root)[:-len(".raw")] + ".uxd"
+        assert by_source[path]["target"] == str(target_root / relative)
+        assert (target_root / relative).read_bytes() == (cli_root / relative).read_bytes(), relative
+    assert not (target_root / "batch3" / "damaged.uxd").exists()
+
+
+def test_local_cores_without_a_client_and_sources_are_never_replaced(tmp_path):
+    root = tmp_path / "tree"
+    (root / "a").mkdir(parents=True)
+    for name in ("x.raw", "x.RAW", "y.raw"):
+        with open(root / "a" / name, "wb") as f:
+            f.write(raw_file_header() + raw_range([1.0, 2.0]))
+    before = {p: p.read_bytes() for p in (root / "a").iterdir()}
+    # Target inside the source tree, and a format whose extension is the sources' own.
+    table = talvor.dask.convert_tree(root, root, "diffracplus")
+    statuses = {os.path.basename(r["source"]): (r["status"], r["reason"]) for r in table}
+    assert all(status == "skipped" and "would replace" in reason for status, reason in statuses.values())
+    assert {p: p.read_bytes() for p in (root / "a").iterdir()} == before
+    out = talvor.dask.convert_tree(root, tmp_path / "out", "xy")
+    assert [r["status"] for r in out] == ["converted", "skipped", "converted"]
+    with pytest.raises(NotImplementedError):
+        talvor.dask.convert_tree(root, tmp_path / "out2", "xy", all_ranges=True)
+    with pytest.raises(ValueError):
+        talvor.dask.convert_tree(root, tmp_path / "out3", "nope")
+
+
+def test_read_bag(tmp_path):
+    for i in range(5):
+        with open(tmp_path / f"m{i}.raw", "wb") as f:
+            f.write(raw_file_header(ranges=2) + raw_range([float(i)]) + raw_range([float(i), 9.0]))
+    bag = talvor.dask.read_bag(str(tmp_path / "*.raw"))
+    assert sorted(bag.map(lambda m: float(m.y.sum())).compute(scheduler="sync")) == [0.0, 1.0, 2.0, 3.0, 4.0]
+    every = talvor.dask.read_bag(sorted(tmp_path.glob("*.raw")), range="all").compute(scheduler="sync")
+    assert [m.range for m in every] == [1, 2] * 5
