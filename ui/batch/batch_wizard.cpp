@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -185,7 +186,9 @@ BatchAction::BatchAction(QWidget* parent) : QWizardPage(parent) {
 }
 
 void BatchAction::OnBrowse() {
-  CFolderPicker picker;
+  // The picker starts in the folder the field names, when there is one.
+  const QString typed = directory_edit_->text();
+  CFolderPicker picker(QFileInfo(typed).isDir() ? typed : QString(), this);
   if (picker.exec() == QDialog::Accepted) directory_edit_->setText(picker.Folder());
   directory_ = directory_edit_->text();
 }
