@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "core/document.h"
 #include "core/user_port.h"
@@ -26,9 +27,9 @@ namespace {
 constexpr char kCaption[] = "talvor";
 // Page 1 gives the plot two fifths of its height.
 constexpr int kPlotShareNumerator = 2, kPlotShareDenominator = 5;
-// The plot is drawn as at this width on screen, three times as sharp.
+// The plot is drawn as at this width on screen, twice as sharp.
 constexpr int kPlotScreenWidth = 1000;
-constexpr double kPlotSharpness = 3.0;
+constexpr double kPlotSharpness = 2.0;
 
 int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, INT_MAX)); }
 
@@ -70,7 +71,19 @@ void ListingPrint::DrawPlot(QPainter& painter, int width, int height, int top) c
   // A raster of the plot as it is on screen (zoom and scales included),
   // drawn sharper than the screen shows it.
   const int screen_height = std::max(1, kPlotScreenWidth * height / width);
+  // Graph lines one pixel wide whatever the sharpness: a pen widened by the
+  // scale turns a jagged pattern of many points into an outline that takes
+  // minutes to fill, one pixel wide takes milliseconds.
+  std::vector<QPen> pens;
+  for (int i = 0; i < plot_->graphCount(); ++i) {
+    QPen pen = plot_->graph(i)->pen();
+    pens.push_back(pen);
+    pen.setCosmetic(true);
+    pen.setWidthF(1.0);
+    plot_->graph(i)->setPen(pen);
+  }
   const QPixmap picture = plot_->toPixmap(kPlotScreenWidth, screen_height, kPlotSharpness);
+  for (int i = 0; i < plot_->graphCount() && i < static_cast<int>(pens.size()); ++i) plot_->graph(i)->setPen(pens[i]);
   painter.drawPixmap(QRect(0, top, width, height - height / 20), picture);
   // The plot's layout was made for the picture's size: make it again for the screen.
   plot_->replot(QCustomPlot::rpQueuedReplot);
