@@ -27,8 +27,9 @@ namespace {
 constexpr char kCaption[] = "talvor";
 // Page 1 gives the plot two fifths of its height.
 constexpr int kPlotShareNumerator = 2, kPlotShareDenominator = 5;
-// The plot is drawn as at this width on screen, twice as sharp.
-constexpr int kPlotScreenWidth = 1000;
+// The plot is drawn as at this width on screen (about a page width at
+// 96 dpi, so its labels print at their own size), twice as sharp.
+constexpr int kPlotScreenWidth = 760;
 constexpr double kPlotSharpness = 2.0;
 
 int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, INT_MAX)); }
