@@ -17,11 +17,21 @@ CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent) {
   auto* icon = new QLabel(this);
   icon->setPixmap(ApplicationIcon().pixmap(48, 48));
   icon->setAlignment(Qt::AlignTop);
-  auto* version = new QLabel(QStringLiteral("talvor Version 1.0"), this);
+  // The version is the project's (CMake's project VERSION), as talvor-cli --version says it.
+  auto* version = new QLabel(QStringLiteral("talvor Version " TALVOR_VERSION), this);
+  version->setObjectName(QStringLiteral("versionLabel"));
   auto* purpose = new QLabel(QStringLiteral("This Program is basically a file export program. It will export Bruker "
                                             "X-ray diffraction files to a number of different file formats"),
                              this);
   purpose->setWordWrap(true);
+  // The plotting library, QCustomPlot, is GPL-3.0-or-later; so is the
+  // program built with it.
+  auto* licence = new QLabel(QStringLiteral("Licence: GNU General Public License, version 3 or later "
+                                            "(GPL-3.0-or-later), because the desktop program includes the "
+                                            "QCustomPlot plotting library."),
+                             this);
+  licence->setObjectName(QStringLiteral("licenceLabel"));
+  licence->setWordWrap(true);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   buttons->button(QDialogButtonBox::Ok)->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -30,11 +40,12 @@ CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent) {
   layout->addWidget(icon, 0, 0, 2, 1);
   layout->addWidget(version, 0, 1);
   layout->addWidget(purpose, 1, 1);
-  layout->addWidget(buttons, 3, 0, 1, 2);
+  layout->addWidget(licence, 2, 1);
+  layout->addWidget(buttons, 4, 0, 1, 2);
   layout->setColumnStretch(1, 1);
-  layout->setRowStretch(2, 1);
-  // About the size of the original 235 x 130 dialog units.
-  resize(380, 210);
+  layout->setRowStretch(3, 1);
+  // About the size of the original 235 x 130 dialog units, with room for the licence.
+  resize(400, 250);
 }
 
 }  // namespace talvor

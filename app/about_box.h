@@ -1,4 +1,5 @@
-// The About box: icon, version line, what the program is for, OK.
+// The About box: icon, version line, what the program is for, the
+// licence of the desktop program, OK.
 #pragma once
 
 #include <QDialog>

@@ -28,9 +28,22 @@ QString QtDesktopPort::AskSaveFileName(const QString& start_path, const QStringL
   return dialog.selectedFiles().front();
 }
 
+QStringList OpenFileFilters() {
+  // Upper and lower case: names from the instruments' old systems are often upper case.
+  QStringList patterns;
+  for (const char* ext : {"raw", "uxd", "udf", "plt", "xrdml", "dat"}) {
+    const QString lower = QString::fromLatin1(ext);
+    patterns << QStringLiteral("*.") + lower << QStringLiteral("*.") + lower.toUpper();
+  }
+  return {QStringLiteral("Measurement files (%1)").arg(patterns.join(QLatin1Char(' '))), QStringLiteral("All Files (*)")};
+}
+
+QStringList QtDesktopPort::AskOpenFileNames(const QString& start_dir) {
+  return QFileDialog::getOpenFileNames(parent_, QString(), start_dir, OpenFileFilters().join(QStringLiteral(";;")));
+}
+
 QString QtDesktopPort::AskOpenFileName(const QString& start_dir) {
-  // Every file is offered: the format is recognised from the content.
-  return QFileDialog::getOpenFileName(parent_, QString(), start_dir, QStringLiteral("All Files (*)"));
+  return QFileDialog::getOpenFileName(parent_, QString(), start_dir, OpenFileFilters().join(QStringLiteral(";;")));
 }
 
 }  // namespace talvor

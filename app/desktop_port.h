@@ -21,7 +21,17 @@ class DesktopPort : public UserInterfacePort {
                                   QString* selected_filter) = 0;
   // The Open dialog for one file. Empty when the user cancels.
   virtual QString AskOpenFileName(const QString& start_dir) = 0;
+  // The Open dialog for one or more files. Empty when the user cancels.
+  virtual QStringList AskOpenFileNames(const QString& start_dir) {
+    const QString one = AskOpenFileName(start_dir);
+    return one.isEmpty() ? QStringList() : QStringList{one};
+  }
 };
+
+// The Open dialog's filters: the readable formats by their usual
+// extensions, then "All Files" (formats are recognised by content, so any
+// file may be tried).
+QStringList OpenFileFilters();
 
 // QMessageBox and QFileDialog over the main window.
 class QtDesktopPort : public DesktopPort {
@@ -33,6 +43,7 @@ class QtDesktopPort : public DesktopPort {
   bool AskYesNo(const std::string& text, const std::string& caption, MessageIcon icon) override;
   QString AskSaveFileName(const QString& start_path, const QStringList& filters, QString* selected_filter) override;
   QString AskOpenFileName(const QString& start_dir) override;
+  QStringList AskOpenFileNames(const QString& start_dir) override;
 
  private:
   QWidget* parent_;

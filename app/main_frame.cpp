@@ -17,12 +17,15 @@
 #include <map>
 
 #include "app/about_box.h"
+#include "app/app_settings.h"
 #include "app/child_frame.h"
 #include "app/desktop_port.h"
 #include "app/icons.h"
 #include "app/save_as.h"
 #include "core/document.h"
 #include "ui/batch/batch_entry.h"
+#include "ui/view/listing_print.h"
+#include "ui/view/pattern_plot.h"
 #include "ui/view/talvor_view.h"
 
 namespace talvor {
@@ -188,8 +191,8 @@ CChildFrame* CMainFrame::OnFileNew() {
 void CMainFrame::OnFileOpen() {
   QString start;
   if (!recent_.entries().isEmpty()) start = QFileInfo(recent_.entries().front()).absolutePath();
-  const QString path = port_.AskOpenFileName(start);
-  if (!path.isEmpty()) OpenDocumentFile(path);
+  // Several files may be chosen; each opens in its own window.
+  for (const QString& path : port_.AskOpenFileNames(start)) OpenDocumentFile(path);
 }
 
 void CMainFrame::OnFileClose() {
@@ -215,34 +218,21 @@ void CMainFrame::OnFilePrint() {
   if (!active) return;
   QPrinter& p = printer();
   p.setDocName(active->windowTitle());
-  if (active->view()->OnPreparePrinting(p, this)) active->view()->PrintPages(p);
+  const ListingPrint job(*active->document(), active->document_name(), active->plot(), active->view()->font());
+  PrintWithDialog(job, p, this, port_);
 }
 
 void CMainFrame::OnFilePrintPreview() {
   CChildFrame* active = ActiveFrame();
   if (!active) return;
-  CTalvorView* view = active->view();
-  // The preview shows every page, whatever range the last print asked for.
-  printer().setPrintRange(QPrinter::AllPages);
-  QPrintPreviewDialog dialog(&printer(), this);
-  dialog.setWindowTitle(QStringLiteral("talvor - ") + active->windowTitle());
-  connect(&dialog, &QPrintPreviewDialog::paintRequested, view, [view](QPrinter* p) { view->PrintPages(*p); });
+  const ListingPrint job(*active->document(), active->document_name(), active->plot(), active->view()->font());
   // "PreviewPages": one page or two side by side, as last shown.
-  QSettings settings(QStringLiteral("talvor"), QStringLiteral("talvor"));
-  auto* preview = dialog.findChild<QPrintPreviewWidget*>();
-  if (preview)
-    preview->setViewMode(settings.value("Settings/PreviewPages", 1).toInt() == 2 ? QPrintPreviewWidget::FacingPagesView
-                                                                                  : QPrintPreviewWidget::SinglePageView);
-  dialog.resize(900, 760);
-  dialog.exec();
-  if (preview)
-    settings.setValue("Settings/PreviewPages", preview->viewMode() == QPrintPreviewWidget::FacingPagesView ? 2 : 1);
+  int pages = app_settings::PreviewPages();
+  PreviewPrint(job, printer(), this, port_, active->windowTitle(), pages);
+  app_settings::SetPreviewPages(pages);
 }
 
-void CMainFrame::OnFilePrintSetup() {
-  QPageSetupDialog dialog(&printer(), this);
-  dialog.exec();
-}
+void CMainFrame::OnFilePrintSetup() { PrintSetup(printer(), this); }
 
 void CMainFrame::OnOpenRecentFile(int index) {
   const QStringList entries = recent_.entries();

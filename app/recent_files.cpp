@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "app/app_settings.h"
+
 namespace talvor {
 namespace {
 
@@ -16,10 +18,10 @@ QString Normalised(const QString& path) { return QFileInfo(path).absoluteFilePat
 
 void RecentFileList::Load() {
   entries_.clear();
-  QSettings settings(QStringLiteral("talvor"), QStringLiteral("talvor"));
-  settings.beginGroup(kSection);
+  const std::unique_ptr<QSettings> settings = OpenAppSettings();
+  settings->beginGroup(kSection);
   for (int n = 1; n <= kSize; ++n) {
-    const QString path = settings.value(Key(n)).toString();
+    const QString path = settings->value(Key(n)).toString();
     if (!path.isEmpty() && !entries_.contains(path)) entries_.append(path);
   }
 }
@@ -38,11 +40,11 @@ void RecentFileList::Remove(const QString& path) {
 }
 
 void RecentFileList::Save() const {
-  QSettings settings(QStringLiteral("talvor"), QStringLiteral("talvor"));
-  settings.beginGroup(kSection);
+  const std::unique_ptr<QSettings> settings = OpenAppSettings();
+  settings->beginGroup(kSection);
   for (int n = 1; n <= kSize; ++n) {
-    if (n <= entries_.size()) settings.setValue(Key(n), entries_[n - 1]);
-    else settings.remove(Key(n));
+    if (n <= entries_.size()) settings->setValue(Key(n), entries_[n - 1]);
+    else settings->remove(Key(n));
   }
 }
 

@@ -2,12 +2,19 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPrinter>
 
 #include <cstdio>
 
 #include "app/desktop_port.h"
 #include "app/icons.h"
 #include "app/main_frame.h"
+#include "core/document.h"
+#include "ui/view/listing_print.h"
+#include "ui/view/pattern_plot.h"
 
 namespace talvor {
 
@@ -37,8 +44,11 @@ bool CTalvorApp::InitInstance(const QStringList& arguments) {
   parser.setApplicationDescription(QStringLiteral("Views powder X-ray diffraction measurements and converts them."));
   parser.addHelpOption();
   parser.addVersionOption();
-  parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A measurement file to open."),
-                               QStringLiteral("[file]"));
+  const QCommandLineOption print_option(QStringLiteral("print"),
+                                        QStringLiteral("Print the files on the default printer, then end."));
+  parser.addOption(print_option);
+  parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Measurement files to open."),
+                               QStringLiteral("[files...]"));
   const bool parsed = parser.parse(arguments);
   if (parsed && (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))) {
     std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
@@ -49,24 +59,56 @@ bool CTalvorApp::InitInstance(const QStringList& arguments) {
     return false;
   }
   const QStringList files = parser.positionalArguments();
-  if (!parsed || files.size() > 1) {
-    const QString why = parsed ? QStringLiteral("only one file can be named") : parser.errorText();
+  const bool print = parsed && parser.isSet(print_option);
+  if (!parsed || (print && files.isEmpty())) {
+    const QString why = parsed ? QStringLiteral("--print needs the files to print") : parser.errorText();
     std::fprintf(stderr, "talvor: %s\n%s", why.toLocal8Bit().constData(), parser.helpText().toLocal8Bit().constData());
     exit_code_ = 2;
+    return false;
+  }
+  if (print) {
+    exit_code_ = PrintFiles(files);
     return false;
   }
 
   frame_ = std::make_unique<CMainFrame>(*port_);
   if (qt_port_) qt_port_->SetParent(frame_.get());
-
-  // A file named on the command line that cannot be opened ends the
-  // application after its message.
-  if (!files.isEmpty() && !frame_->OpenDocumentFile(files.front())) {
-    exit_code_ = 1;
-    return false;
-  }
   frame_->show();
+  // A file that cannot be opened gets its message; the others still open
+  // and the application stays.
+  for (const QString& file : files) frame_->OpenDocumentFile(file);
   return true;
+}
+
+int CTalvorApp::PrintFiles(const QStringList& files) {
+  int status = 0;
+  auto complain = [&status](const QString& file, const std::string& reason) {
+    std::fprintf(stderr, "talvor: %s: %s\n", QDir::toNativeSeparators(file).toLocal8Bit().constData(), reason.c_str());
+    status = 1;
+  };
+  for (const QString& file : files) {
+    const QString path = QFileInfo(file).absoluteFilePath();
+    CTalvorDoc doc;
+    if (!doc.OnOpenDocument(path.toStdString(), nullptr)) {
+      complain(file, doc.last_open().message);
+      continue;
+    }
+    if (doc.last_open().level == Level::Warning) complain(file, doc.last_open().message);
+    std::unique_ptr<QPrinter> printer =
+        printer_factory_ ? printer_factory_(path) : std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (printer->outputFormat() == QPrinter::NativeFormat && printer->printerName().isEmpty()) {
+      complain(file, "not printed: no printer is set up");
+      continue;
+    }
+    const QString name = QFileInfo(path).fileName();
+    printer->setDocName(name);
+    PatternPlot plot;
+    plot.resize(1000, 400);
+    plot.SetPattern(doc);
+    const ListingPrint job(doc, name, &plot, QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    if (PrintAllPages(job, *printer, nullptr) == 0) complain(file, "not printed: the printer did not take the job");
+  }
+  return status;
 }
 
 int CTalvorApp::Run() { return QApplication::exec(); }

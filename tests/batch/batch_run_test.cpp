@@ -1,5 +1,7 @@
 #include "ui/batch/batch_run.h"
 
+#include "ui/batch/batch_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,6 +57,7 @@ class RecordingProgress : public BatchProgress {
  public:
   void SetTitle(const std::string& t) override { title = t; }
   void SetStatusText(const std::string& t) override { statuses.push_back(t); }
+  void SetCountText(const std::string& t) override { counts.push_back(t); }
   void SetRange(int64_t lo, int64_t hi) override { lower = lo, upper = hi; }
   void SetStep(int64_t s) override { step = s; }
   int64_t StepIt() override {
@@ -68,23 +71,32 @@ class RecordingProgress : public BatchProgress {
     return requested;
   }
   std::string title;
-  std::vector<std::string> statuses, percents;
+  std::vector<std::string> statuses, counts, percents;
   int64_t lower = 0, upper = 100, step = 10, position = 0;
   int64_t cancel_at = -1;
 };
 
-class ScriptedPort : public UserInterfacePort {
+class ScriptedPort : public BatchUserPort {
  public:
-  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon) override {
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
     shown.push_back(caption + ": " + text);
+    icons.push_back(icon);
   }
   bool AskYesNo(const std::string& text, const std::string&, MessageIcon) override {
     asked.push_back(text);
     return answer_yes;
   }
+  ReplaceChoice AskReplaceExisting(const std::string& text, const std::string&) override {
+    replace_asked.push_back(text);
+    return replace_answer;
+  }
   bool answer_yes = true;
-  std::vector<std::string> shown, asked;
+  ReplaceChoice replace_answer = ReplaceChoice::Replace;
+  std::vector<std::string> shown, asked, replace_asked;
+  std::vector<MessageIcon> icons;
 };
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class BatchRunTest : public ::testing::Test {
  protected:
@@ -121,6 +133,7 @@ TEST_F(BatchRunTest, ConvertsEveryFileAndSkipsTheUnrecognisedOneWithItsReason) {
   EXPECT_EQ(progress.lower, 0);
   EXPECT_EQ(progress.upper, 3);
   EXPECT_EQ(progress.statuses, files);
+  EXPECT_EQ(progress.counts, (std::vector<std::string>{"file 1 of 3", "file 2 of 3", "file 3 of 3"}));
   EXPECT_EQ(progress.percents, (std::vector<std::string>{"33%", "66%", "100%"}));
   EXPECT_FALSE(Written("first"));
   EXPECT_TRUE(Written("b"));
@@ -138,14 +151,16 @@ TEST_F(BatchRunTest, ConvertsEveryFileAndSkipsTheUnrecognisedOneWithItsReason) {
   EXPECT_NE(port.shown[0].find("unknown file format"), std::string::npos);
 }
 
-TEST_F(BatchRunTest, AFullySuccessfulRunShowsNothing) {
+TEST_F(BatchRunTest, AFullySuccessfulRunEndsWithOneSummaryOfItsCount) {
   std::vector<std::string> files = {Source("a.raw"), Source("b.raw")};
   CTalvorDoc doc;
   ScriptedPort port;
   BatchReport report = RunBatchExport(doc, out_dir(), files, 8, nullptr, &port);
   ShowBatchSummary(report, &port);
   EXPECT_EQ(report.converted, 2);
-  EXPECT_TRUE(port.shown.empty());
+  EXPECT_TRUE(port.replace_asked.empty());  // nothing was there to replace
+  EXPECT_EQ(port.shown, (std::vector<std::string>{"talvor: 2 files were converted."}));
+  EXPECT_EQ(port.icons, (std::vector<MessageIcon>{MessageIcon::Information}));
   EXPECT_TRUE(Written("a") && Written("b"));
 }
 
@@ -175,9 +190,11 @@ TEST_F(BatchRunTest, CancelAnsweredYesAtTheFifthOfTenStopsBeforeIt) {
   EXPECT_EQ(progress.position, 5);
   EXPECT_EQ(progress.percents.back(), "50%");
   for (int i = 0; i < 10; ++i) EXPECT_EQ(Written("f" + std::to_string(i)), i < 4) << i;
-  // A cancel is the user's own choice: it needs no summary.
+  // The summary says what was done and what was not.
+  EXPECT_EQ(report.not_converted, 6);
   ShowBatchSummary(report, &port);
-  EXPECT_TRUE(port.shown.empty());
+  ASSERT_EQ(port.shown.size(), 1u);
+  EXPECT_EQ(port.shown[0], "talvor: 4 files were converted.\nThe run was cancelled: 6 files were not converted.");
 }
 
 TEST_F(BatchRunTest, NeverWritesOverOneOfItsOwnSources) {
@@ -209,12 +226,15 @@ TEST_F(BatchRunTest, FoldersAndMissingPathsAreSkippedWithAReason) {
   EXPECT_NE(report.problems[1].reason.find("cannot open"), std::string::npos);
 }
 
-TEST_F(BatchRunTest, TheSamePathTwiceIsConvertedTwiceAndAnEmptyListDoesNothing) {
+TEST_F(BatchRunTest, TheSameFileListedTwiceIsConvertedOnceAndAnEmptyListDoesNothing) {
   std::string a = Source("a.raw");
+  const std::string other_spelling = in_dir() + "/./a.raw";
   CTalvorDoc doc;
   RecordingProgress progress;
-  BatchReport report = RunBatchExport(doc, out_dir(), {a, a}, 8, &progress, nullptr);
-  EXPECT_EQ(report.converted, 2);
+  BatchReport report = RunBatchExport(doc, out_dir(), {a, other_spelling, a}, 8, &progress, nullptr);
+  EXPECT_EQ(report.converted, 1);
+  EXPECT_EQ(progress.statuses, (std::vector<std::string>{a}));
+  EXPECT_EQ(progress.counts, (std::vector<std::string>{"file 1 of 1"}));
   EXPECT_TRUE(report.problems.empty());
 
   RecordingProgress idle;
@@ -237,21 +257,40 @@ TEST_F(BatchRunTest, RealSampleConvertsInABatch) {
 namespace talvor {
 namespace {
 
-TEST(BatchSummary, ListsSkippedAndFailedFilesWithReasonsAndWarningsApart) {
+TEST(BatchSummary, CountsEveryOutcomeAndListsReasons) {
   BatchReport report;
+  report.started = true;
   report.converted = 1200;
+  report.replaced = 3;
   report.problems = {{BatchProblem::Kind::Skipped, "/in/x.raw", "unknown file format"},
                      {BatchProblem::Kind::Warning, "/in/short.raw", "file ends after 10 of 20 points"},
-                     {BatchProblem::Kind::Failed, "/in/y.raw", "cannot write: No space left on device"}};
+                     {BatchProblem::Kind::Failed, "/in/y.raw", "cannot write: No space left on device"},
+                     {BatchProblem::Kind::Skipped, "/in/z.raw", "not converted: /out/z.uxd already exists"}};
+  report.cancelled = true;
+  report.not_converted = 1;
   EXPECT_EQ(BatchSummaryText(report),
-            "1,200 files were converted; 2 files were not converted:\n"
+            "1,200 files were converted.\n"
+            "3 files replaced files already in the output folder.\n"
+            "2 files were skipped.\n"
+            "1 file could not be written.\n"
+            "The run was cancelled: 1 file was not converted."
+            "\n\nSkipped:"
             "\n/in/x.raw\n    unknown file format"
+            "\n/in/z.raw\n    not converted: /out/z.uxd already exists"
+            "\n\nNot written:"
             "\n/in/y.raw\n    cannot write: No space left on device"
             "\n\nConverted with warnings:"
             "\n/in/short.raw\n    file ends after 10 of 20 points");
-  // Warnings alone make no summary: those files converted.
-  report.problems.erase(report.problems.begin());
-  report.problems.pop_back();
+}
+
+TEST(BatchSummary, OneLineForAPlainRunAndNoneForARunThatDidNotStart) {
+  BatchReport report;
+  report.started = true;
+  report.converted = 1;
+  EXPECT_EQ(BatchSummaryText(report), "1 file was converted.");
+  report.converted = 0;
+  EXPECT_EQ(BatchSummaryText(report), "No file was converted.");
+  report.started = false;  // cancelled at the question about existing outputs
   EXPECT_EQ(BatchSummaryText(report), "");
 }
 
@@ -300,6 +339,144 @@ TEST(BatchRunFaults, OutputFolderVanishingFailsEachRemainingFileWithItsReason) {
   std::string summary = BatchSummaryText(report);
   EXPECT_NE(summary.find(files[1]), std::string::npos);
   EXPECT_NE(summary.find(files[2]), std::string::npos);
+}
+
+}  // namespace
+}  // namespace talvor
+
+namespace talvor {
+namespace {
+
+// Outputs already in the folder: one question before the run, then the answer holds for all of them.
+TEST_F(BatchRunTest, ExistingOutputsAreReplacedSkippedOrTheRunCancelledAsAnsweredOnce) {
+  struct Case {
+    ReplaceChoice answer;
+    bool a_replaced;
+    int64_t converted, replaced;
+    std::size_t skipped;
+    const char* summary;
+  } cases[] = {
+      {ReplaceChoice::Replace, true, 3, 2, 0,
+       "3 files were converted.\n2 files replaced files already in the output folder."},
+      {ReplaceChoice::Skip, false, 1, 0, 2, "1 file was converted.\n2 files were skipped."},
+      {ReplaceChoice::Cancel, false, 0, 0, 0, nullptr},
+  };
+  std::vector<std::string> files = {Source("a.raw"), Source("b.raw"), Source("c.raw")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    fs::remove_all(out_dir());
+    fs::create_directories(out_dir());
+    test::WriteFile(out_dir() + "/a.uxd", "old a");
+    test::WriteFile(out_dir() + "/b.uxd", "old b");
+    CTalvorDoc doc;
+    ScriptedPort port;
+    port.replace_answer = c.answer;
+    RecordingProgress progress;
+    BatchReport report = RunBatchExport(doc, out_dir(), files, 8, &progress, &port);
+
+    ASSERT_EQ(port.replace_asked.size(), 1u);
+    EXPECT_TRUE(Contains(port.replace_asked[0], "2 of the 3 output files already exist in " + out_dir()));
+    EXPECT_TRUE(Contains(port.replace_asked[0], "\na.uxd\nb.uxd\n"));
+    EXPECT_EQ(test::ReadFile(out_dir() + "/a.uxd") != "old a", c.a_replaced);
+    EXPECT_EQ(report.converted, c.converted);
+    EXPECT_EQ(report.replaced, c.replaced);
+    EXPECT_EQ(report.problems.size(), c.skipped);
+    ShowBatchSummary(report, &port);
+    if (c.summary) {
+      EXPECT_EQ(Written("c"), true);
+      ASSERT_EQ(port.shown.size(), 1u);
+      EXPECT_TRUE(Contains(port.shown[0], c.summary)) << port.shown[0];
+    } else {
+      // Cancelled before anything was written: no window, no file, no summary.
+      EXPECT_FALSE(report.started);
+      EXPECT_TRUE(progress.statuses.empty());
+      EXPECT_FALSE(Written("c"));
+      EXPECT_TRUE(port.shown.empty());
+    }
+  }
+}
+
+TEST_F(BatchRunTest, WithoutAPortExistingOutputsAreKept) {
+  std::string a = Source("a.raw");
+  test::WriteFile(out_dir() + "/a.uxd", "keep me");
+  CTalvorDoc doc;
+  BatchReport report = RunBatchExport(doc, out_dir(), {a}, 8, nullptr, nullptr);
+  EXPECT_EQ(test::ReadFile(out_dir() + "/a.uxd"), "keep me");
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_TRUE(Contains(report.problems[0].reason, "already exists"));
+}
+
+TEST_F(BatchRunTest, TwoSourcesOfOneNameWriteTheFirstAndSkipTheSecond) {
+  fs::create_directories(tmp.File("other"));
+  std::string first = Source("x.raw", 5);
+  std::string second = tmp.File("other/x.raw");
+  ASSERT_TRUE(test::WriteDiffracPlusFixture(second, 8));
+  CTalvorDoc doc;
+  ScriptedPort port;
+  BatchReport report = RunBatchExport(doc, out_dir(), {first, second}, 8, nullptr, &port);
+  EXPECT_EQ(report.converted, 1);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0].path, second);
+  EXPECT_TRUE(Contains(report.problems[0].reason, "same name"));
+  EXPECT_TRUE(port.replace_asked.empty());
+}
+
+TEST(BatchPlan, EachFileIsListedOnceHoweverItIsNamed) {
+  test::TempDir tmp;
+  const std::string a = tmp.File("a.raw"), b = tmp.File("b.raw");
+  test::WriteFile(a, "a");
+  test::WriteFile(b, "b");
+  fs::create_symlink(a, tmp.File("link.raw"));
+  const std::vector<std::string> listed = {a, b, tmp.File("./a.raw"), tmp.File("link.raw"), b, tmp.File("gone.raw"),
+                                           tmp.File("gone.raw")};
+  EXPECT_EQ(UniqueBatchFiles(listed), (std::vector<std::string>{a, b, tmp.File("gone.raw")}));
+}
+
+TEST(BatchPlan, TheOutputFolderMustBeAnExistingFolderNamedFromTheRoot) {
+  test::TempDir tmp;
+  test::WriteFile(tmp.File("file"), "x");
+  struct Case {
+    std::string directory;
+    const char* problem;  // part of the sentence; null when usable
+  } cases[] = {
+      {"", "Choose the folder"},
+      {"out", "from the root"},
+      {"./out", "from the root"},
+      {tmp.File("missing"), "does not exist"},
+      {tmp.File("file"), "is a file, not a folder"},
+      {tmp.path().string(), nullptr},
+      {tmp.path().string() + "/", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string problem = BatchFolderProblem(c.directory);
+    if (c.problem) EXPECT_TRUE(Contains(problem, c.problem)) << c.directory << ": " << problem;
+    else EXPECT_EQ(problem, "") << c.directory;
+  }
+}
+
+TEST(BatchPlan, TheQuestionNamesTheFirstTenAndCountsTheRest) {
+  test::TempDir tmp;
+  std::vector<std::string> files;
+  for (int i = 0; i < 12; ++i) {
+    files.push_back(tmp.File("s" + std::to_string(i) + ".raw"));
+    ASSERT_TRUE(test::WriteDiffracPlusFixture(files.back()));
+    test::WriteFile(tmp.File("s" + std::to_string(i) + ".uxd"), "old");
+  }
+  const BatchPlan plan = PlanBatch(tmp.path().string(), files, 8);
+  ASSERT_EQ(plan.existing.size(), 12u);
+  const std::string text = ReplaceQuestionText(plan);
+  EXPECT_TRUE(Contains(text, "12 of the 12 output files already exist in " + tmp.path().string() + ":\n\ns0.uxd\n"));
+  EXPECT_TRUE(Contains(text, "\ns9.uxd\n... and 2 more\n\nReplace them, skip these files, or cancel the run?"));
+  EXPECT_FALSE(Contains(text, "s10.uxd"));
+
+  const BatchPlan one = PlanBatch(tmp.path().string(), {files[0]}, 8);
+  EXPECT_EQ(ReplaceQuestionText(one), "The output file already exists in " + tmp.path().string() +
+                                          ":\n\ns0.uxd\n\nReplace it, skip this file, or cancel the run?");
+}
+
+TEST(BatchPlan, CountTextNamesTheFileAndTheTotal) {
+  EXPECT_EQ(BatchCountText(0, 1), "file 1 of 1");
+  EXPECT_EQ(BatchCountText(1203, 4000), "file 1,204 of 4,000");
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ BatchProgressDlg* FindProgress() {
   return nullptr;
 }
 
-class ScriptedPort : public UserInterfacePort {
+class ScriptedPort : public BatchUserPort {
  public:
+  ReplaceChoice AskReplaceExisting(const std::string&, const std::string&) override { return ReplaceChoice::Replace; }
   void ShowMessage(const std::string& text, const std::string&, MessageIcon) override { shown.push_back(text); }
   bool AskYesNo(const std::string& text, const std::string& caption, MessageIcon) override {
     asked.push_back(text);
@@ -101,6 +102,7 @@ void BatchProgressTest::unrecognisedFileAndCancelNoThenYes() {
     QVERIFY(dlg);
     QCOMPARE(dlg->windowTitle(), QString("Exporting files"));
     QCOMPARE(dlg->StatusText(), QString::fromStdString(a));
+    QCOMPARE(dlg->CountText(), QString("file 1 of 3"));
     QPushButton* cancel = dlg->findChild<QPushButton*>("cancelButton");
     QObject::connect(dlg, &BatchProgressDlg::statusTextChanged, dlg, [cancel, c](const QString& text) {
       if (text == QString::fromStdString(c)) QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection);
@@ -126,6 +128,7 @@ void BatchProgressTest::unrecognisedFileAndCancelNoThenYes() {
   QCOMPARE(port.shown.size(), size_t(1));
   QVERIFY(port.shown[0].find(b) != std::string::npos);
   QVERIFY(port.shown[0].find("unknown file format") != std::string::npos);
+  QVERIFY(port.shown[0].find("The run was cancelled: 1 file was not converted.") != std::string::npos);
 }
 
 void BatchProgressTest::emptyListShowsAndClosesTheWindow() {
@@ -134,7 +137,7 @@ void BatchProgressTest::emptyListShowsAndClosesTheWindow() {
   ScriptedPort port;
   BatchReport report = RunBatchWithProgress(&main, "/nonexistent", {}, 8, &port);
   QCOMPARE(report.converted, int64_t(0));
-  QVERIFY(port.shown.empty());
+  QCOMPARE(port.shown, std::vector<std::string>{"No file was converted."});
   QVERIFY(main.isEnabled());
   QVERIFY(!FindProgress());
 }

@@ -27,11 +27,16 @@ using namespace talvor;
 
 namespace {
 
-class RecordingPort : public UserInterfacePort {
+class RecordingPort : public BatchUserPort {
  public:
   void ShowMessage(const std::string& text, const std::string&, MessageIcon) override { shown.push_back(text); }
   bool AskYesNo(const std::string&, const std::string&, MessageIcon) override { return true; }
-  std::vector<std::string> shown;
+  ReplaceChoice AskReplaceExisting(const std::string& text, const std::string&) override {
+    asked.push_back(text);
+    return answer;
+  }
+  std::vector<std::string> shown, asked;
+  ReplaceChoice answer = ReplaceChoice::Replace;
 };
 
 QByteArray ReadAll(const QString& path) {
@@ -53,7 +58,10 @@ class BatchWizardTest : public QObject {
  private slots:
   void initTestCase();
   void wizardFromFirstPageToFinishConvertsAFolder();
+  void nextNeedsAnExistingFolderAndAFormatAndBothAreRemembered();
+  void finishAsksOnceAboutExistingOutputsAndCancelKeepsTheWizard();
   void treeListsFoldersFirstAndRereadsOnExpansion();
+  void treeShowsFileIconsAndAnOpenFolderWhileExpanded();
 
  private:
   QTemporaryDir config_;
@@ -91,6 +99,9 @@ void BatchWizardTest::wizardFromFirstPageToFinishConvertsAFolder() {
   QCOMPARE(count->text(), QString("0"));
   QTest::mouseClick(wizard.findChild<QPushButton*>("addAllButton"), Qt::LeftButton);
   QCOMPARE(count->text(), QString("3"));
+  // The same folder again adds nothing: a file is listed once.
+  QTest::mouseClick(wizard.findChild<QPushButton*>("addAllButton"), Qt::LeftButton);
+  QCOMPARE(count->text(), QString("3"));
   QStringList entries;
   for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
   QCOMPARE(entries, QStringList({src + "/sub/c.raw", src + "/A.raw", src + "/b.raw"}));
@@ -103,8 +114,8 @@ void BatchWizardTest::wizardFromFirstPageToFinishConvertsAFolder() {
   QCOMPARE(wizard.file_page()->handed_over().size(), size_t(3));
   QCOMPARE(QSettings(QStringLiteral("talvor"), QStringLiteral("talvor")).value("Batch/Path").toString(), src);
 
-  // Page 2: no format clicked yet means DIFFRACplus; choose UXD and the folder.
-  QCOMPARE(wizard.action_page()->format(), 3);
+  // Page 2: no format is chosen before the user chooses one.
+  QCOMPARE(wizard.action_page()->format(), 0);
   // The newer formats follow the nine, numbered after them.
   QVERIFY(wizard.findChild<QRadioButton*>("format12") != nullptr);
   wizard.findChild<QLineEdit*>("directoryEdit")->setText(out);
@@ -118,7 +129,7 @@ void BatchWizardTest::wizardFromFirstPageToFinishConvertsAFolder() {
   RecordingPort port;
   wizard.FinishStep(&main, &port);
 
-  QVERIFY(port.shown.empty());  // everything converted: no summary
+  QCOMPARE(port.shown, std::vector<std::string>{"3 files were converted."});
   for (const QString& name : {QString("A"), QString("b"), QString("c")}) {
     const QString source = name == "c" ? src + "/sub/c.raw" : src + "/" + name + ".raw";
     CTalvorDoc doc;
@@ -129,6 +140,81 @@ void BatchWizardTest::wizardFromFirstPageToFinishConvertsAFolder() {
     QVERIFY2(!written.isEmpty(), qPrintable(name));
     QCOMPARE(written, ReadAll(reference));
   }
+}
+
+void BatchWizardTest::nextNeedsAnExistingFolderAndAFormatAndBothAreRemembered() {
+  QTemporaryDir tmp;
+  QSettings(QStringLiteral("talvor"), QStringLiteral("talvor")).clear();
+  {
+    BatchWizardPropSheet wizard;
+    wizard.show();
+    wizard.next();
+    BatchAction* page = wizard.action_page();
+    QCOMPARE(wizard.currentPage(), page);
+    auto* edit = wizard.findChild<QLineEdit*>("directoryEdit");
+    auto* problem = wizard.findChild<QLabel*>("folderProblem");
+    QCOMPARE(edit->text(), QString());
+    QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
+    wizard.findChild<QRadioButton*>("format8")->click();
+    QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());  // still no folder
+    edit->setText("relative/out");
+    QVERIFY(problem->text().contains("from the root"));
+    QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
+    edit->setText(tmp.path() + "/missing");
+    QVERIFY(problem->text().contains("does not exist"));
+    QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
+    wizard.next();
+    QCOMPARE(wizard.currentPage(), page);  // Next does nothing while incomplete
+    edit->setText(tmp.path());
+    QCOMPARE(problem->text(), QString());
+    QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
+    wizard.next();
+    QCOMPARE(wizard.currentPage(), wizard.save_page());
+  }
+  // The next wizard opens with that folder and format.
+  BatchWizardPropSheet again;
+  QCOMPARE(again.findChild<QLineEdit*>("directoryEdit")->text(), tmp.path());
+  QVERIFY(again.findChild<QRadioButton*>("format8")->isChecked());
+  QCOMPARE(again.action_page()->format(), 8);
+}
+
+void BatchWizardTest::finishAsksOnceAboutExistingOutputsAndCancelKeepsTheWizard() {
+  QTemporaryDir tmp;
+  const QString src = tmp.path() + "/src", out = tmp.path() + "/out";
+  QVERIFY(QDir().mkpath(src));
+  QVERIFY(QDir().mkpath(out));
+  QVERIFY(test::WriteDiffracPlusFixture((src + "/a.raw").toStdString()));
+  QVERIFY(test::WriteDiffracPlusFixture((src + "/b.raw").toStdString()));
+  QFile old(out + "/a.uxd");
+  QVERIFY(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+  QSettings(QStringLiteral("talvor"), QStringLiteral("talvor")).setValue("Batch/Path", src);
+
+  RecordingPort port;
+  port.answer = ReplaceChoice::Cancel;
+  QMainWindow main;
+  BatchWizardPropSheet wizard(&main, &port);
+  wizard.show();
+  QTest::mouseClick(wizard.findChild<QPushButton*>("addAllButton"), Qt::LeftButton);
+  wizard.next();
+  wizard.findChild<QLineEdit*>("directoryEdit")->setText(out);
+  wizard.findChild<QRadioButton*>("format8")->click();
+  wizard.next();
+  wizard.button(QWizard::FinishButton)->click();
+  QCOMPARE(port.asked.size(), size_t(1));
+  QVERIFY(QString::fromStdString(port.asked[0]).startsWith("1 of the 2 output files already exists in " + out));
+  QVERIFY(wizard.isVisible());  // Cancel: back to the wizard to choose another folder
+  QCOMPARE(wizard.currentPage(), wizard.save_page());
+
+  port.answer = ReplaceChoice::Skip;
+  wizard.button(QWizard::FinishButton)->click();
+  QCOMPARE(wizard.result(), int(QDialog::Accepted));
+  wizard.FinishStep(&main, &port);
+  QCOMPARE(ReadAll(out + "/a.uxd"), QByteArray("old"));
+  QVERIFY(!ReadAll(out + "/b.uxd").isEmpty());
+  QCOMPARE(port.shown.size(), size_t(1));
+  QVERIFY(QString::fromStdString(port.shown[0]).startsWith("1 file was converted.\n1 file was skipped."));
 }
 
 void BatchWizardTest::treeListsFoldersFirstAndRereadsOnExpansion() {
@@ -165,6 +251,34 @@ void BatchWizardTest::treeListsFoldersFirstAndRereadsOnExpansion() {
   QVERIFY(!tree.SelectPath(root + "/A.raw"));
   QCOMPARE(tree.GetItemPath(tree.currentItem()), root + "/Alpha/inner");
   QVERIFY(!tree.SelectPath(root + "/gone"));
+}
+
+void BatchWizardTest::treeShowsFileIconsAndAnOpenFolderWhileExpanded() {
+  QTemporaryDir tmp;
+  const QString root = tmp.path();
+  QVERIFY(QDir().mkpath(root + "/folder/inner"));
+  QFile(root + "/a.raw").open(QIODevice::WriteOnly);
+  CDriveFolderTree tree;
+  tree.SetVolumeRoots({root});
+  QVERIFY(tree.Initialize());
+  tree.show();
+  QTreeWidgetItem* top = tree.topLevelItem(0);
+  top->setExpanded(true);
+  QTreeWidgetItem* folder = top->child(0);
+  QTreeWidgetItem* file = top->child(1);
+  QCOMPARE(folder->text(0), QString("folder"));
+  auto image = [](QTreeWidgetItem* item) { return item->icon(0).pixmap(16, 16).toImage(); };
+  QVERIFY(!folder->icon(0).isNull());
+  QVERIFY(!file->icon(0).isNull());
+  QVERIFY(image(folder) != image(file));  // each item its own kind of icon
+  const QImage closed = image(folder);
+  folder->setExpanded(true);
+  QVERIFY(image(folder) != closed);  // the open folder
+  folder->setExpanded(false);
+  QCOMPARE(image(folder), closed);
+  // Selecting a path shows the folders on the way open too.
+  QVERIFY(tree.SelectPath(root + "/folder/inner"));
+  QVERIFY(image(tree.currentItem()->parent()) != closed);
 }
 
 QTEST_MAIN(BatchWizardTest)

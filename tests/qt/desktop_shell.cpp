@@ -150,16 +150,17 @@ class DesktopShellTest : public QObject {
              QFileInfo(path).absoluteFilePath());
   }
 
-  void startupEndsWhenTheNamedFileCannotBeOpened() {
+  void startupStaysWhenTheNamedFileCannotBeOpened() {
     const QString missing = files_.filePath("missing.raw");
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
     app.SetPort(&port);
-    QVERIFY(!app.InitInstance({"talvor", missing}));
-    QVERIFY(app.exit_code() != 0);
+    QVERIFY(app.InitInstance({"talvor", missing}));
+    QCOMPARE(app.exit_code(), 0);
     QCOMPARE(port.messages.size(), std::size_t{1});
     QVERIFY(test::MentionsFile(port.messages[0].text, missing));
-    QVERIFY(!app.main_frame() || !app.main_frame()->isVisible());
+    QVERIFY(app.main_frame()->isVisible());
+    QVERIFY(app.main_frame()->frames().empty());
   }
 
   void opensRealDiffracPlusFiles() {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +41,7 @@ class FolderPickerTest : public QObject {
   void openOnAFileSaysSo();
   void typingCompletesTheOnlyMatchingFolder();
   void enterAnsweredNoCreatesNothing();
+  void enterOnAListedFolderEntersItAndKeepsThePickerOpen();
 };
 
 void FolderPickerTest::openCreatesTwoMissingLevels() {
@@ -117,6 +119,37 @@ void FolderPickerTest::enterAnsweredNoCreatesNothing() {
   QVERIFY(!QFileInfo::exists(missing));
   QCOMPARE(field->text(), missing);
   QVERIFY(picker.isVisible());
+}
+
+void FolderPickerTest::enterOnAListedFolderEntersItAndKeepsThePickerOpen() {
+  QTemporaryDir tmp;
+  QVERIFY(QDir().mkpath(tmp.path() + "/data/deeper"));
+  ScriptedPort port;
+  CFolderPicker picker(tmp.path(), nullptr, &port);
+  picker.show();
+  auto* view = picker.findChild<QListView*>("folderView");
+  auto* field = picker.findChild<QLineEdit*>("folderField");
+  // The folder model lists in the background.
+  QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 1);
+  view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Return);
+  QCOMPARE(picker.Folder(), tmp.path() + "/data/");
+  QCOMPARE(field->text(), tmp.path() + "/data/");
+  QVERIFY(picker.isVisible());
+  QVERIFY(picker.result() != QDialog::Accepted);
+
+  // Again one level down; still open until Open is pressed.
+  QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 1);
+  view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Enter);
+  QCOMPARE(picker.Folder(), tmp.path() + "/data/deeper/");
+  QVERIFY(picker.isVisible());
+  QTest::mouseClick(picker.findChild<QPushButton*>("openButton"), Qt::LeftButton);
+  QCOMPARE(picker.result(), int(QDialog::Accepted));
+  QCOMPARE(picker.Folder(), tmp.path() + "/data/deeper/");
+  QVERIFY(port.shown.empty() && port.asked.empty());
 }
 
 QTEST_MAIN(FolderPickerTest)

@@ -60,3 +60,65 @@ TEST(PageLayout, BandCoversRowsCutAtItsEdges) {
 
 }  // namespace
 }  // namespace talvor
+
+namespace talvor {
+namespace {
+
+TEST(PrintLayout, PlotOnPageOneThenWholeRowsOnEveryPage) {
+  // Pages of 6,600 px, a 100 px header, a 2,000 px plot, rows of 50 px:
+  // 90 rows under the plot on page 1, 130 on each later page.
+  const PrintLayout layout = MakePrintLayout(6600, 100, 2000, 50, 1090);
+  EXPECT_EQ(layout.plot_height, 2000);
+  EXPECT_EQ(layout.rows_first_page, 90);
+  EXPECT_EQ(layout.rows_per_page, 130);
+  EXPECT_EQ(PrintPageCount(layout), 1 + 8);  // 1,000 rows left: 7 full pages and one of 90
+  const RowSpan one = PageRows(layout, 1), two = PageRows(layout, 2), last = PageRows(layout, 9);
+  EXPECT_EQ(one.first, 0);
+  EXPECT_EQ(one.last, 89);
+  EXPECT_EQ(two.first, 90);
+  EXPECT_EQ(two.last, 219);
+  EXPECT_EQ(last.first, 90 + 7 * 130);
+  EXPECT_EQ(last.last, 1089);
+  const RowSpan beyond = PageRows(layout, 10);
+  EXPECT_LT(beyond.last, beyond.first);
+}
+
+TEST(PrintLayout, EdgesOfTheListingAndThePage) {
+  struct Case {
+    int64_t page, header, plot, row, rows;
+    int64_t pages, first_page_rows, plot_height;
+  } cases[] = {
+      {6600, 100, 2000, 50, 90, 1, 90, 2000},    // exactly fills page 1
+      {6600, 100, 2000, 50, 91, 2, 90, 2000},    // one row over
+      {6600, 100, 2000, 50, 0, 1, 90, 2000},     // nothing to list: page 1 with the plot
+      {600, 100, 2000, 50, 30, 3, 10, 0},        // no room for the plot: rows only
+      {600, 100, 0, 800, 3, 3, 1, 0},            // a row taller than the page: one per page
+      {1000, 100, 100, 16, 1000090, 17859, 50, 100},  // a million points
+  };
+  for (const Case& c : cases) {
+    const PrintLayout layout = MakePrintLayout(c.page, c.header, c.plot, c.row, c.rows);
+    EXPECT_EQ(PrintPageCount(layout), c.pages) << c.rows << " rows on " << c.page;
+    EXPECT_EQ(layout.rows_first_page, c.first_page_rows) << c.rows << " rows on " << c.page;
+    EXPECT_EQ(layout.plot_height, c.plot_height) << c.rows << " rows on " << c.page;
+  }
+}
+
+TEST(PrintLayout, EveryRowIsPrintedOnceInOrder) {
+  const PrintLayout layout = MakePrintLayout(1000, 40, 300, 30, 1234);
+  int64_t next = 0;
+  for (int64_t page = 1; page <= PrintPageCount(layout); ++page) {
+    const RowSpan rows = PageRows(layout, page);
+    if (rows.last < rows.first) continue;
+    EXPECT_EQ(rows.first, next) << page;
+    next = rows.last + 1;
+  }
+  EXPECT_EQ(next, 1234);
+}
+
+TEST(PrintLayout, HeaderSaysWhichPageOfHowMany) {
+  EXPECT_EQ(PageHeaderText(1, 1), "page 1 of 1");
+  EXPECT_EQ(PageHeaderText(3, 16002), "page 3 of 16,002");
+}
+
+}  // namespace
+}  // namespace talvor

@@ -12,7 +12,7 @@ void RunBatchWizard(QWidget* main_window) {
   BatchWizardPropSheet sheet(main_window);
   if (sheet.exec() != QDialog::Accepted) return;
   // The wizard has closed; the run follows with its own window.
-  BatchMessageBoxPort port(nullptr);
+  BatchMessageBoxPort port(main_window);
   sheet.FinishStep(main_window, &port);
 }
 

@@ -1,19 +1,23 @@
 // The user-interface port of the batch windows: message boxes with the
-// application's title, over a given window.
+// application's title, over a given window, and the three-way question
+// about outputs that already exist.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 
-#include "core/user_port.h"
+#include "ui/batch/batch_plan.h"
 
 namespace talvor {
 
-class BatchMessageBoxPort : public UserInterfacePort {
+class BatchMessageBoxPort : public BatchUserPort {
  public:
   explicit BatchMessageBoxPort(QWidget* parent = nullptr) : parent_(parent) {}
+  // A long text (a batch summary of many files) shows its first lines, with
+  // the whole text behind the box's "Show Details..." button.
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
   bool AskYesNo(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  ReplaceChoice AskReplaceExisting(const std::string& text, const std::string& caption) override;
 
  private:
   QPointer<QWidget> parent_;

@@ -40,6 +40,8 @@ BatchProgressDlg::BatchProgressDlg(const QString& caption)
   status_->setObjectName("statusText");
   status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   status_->setMinimumWidth(360);
+  count_ = new QLabel(this);
+  count_->setObjectName("countText");
   percent_ = new QLabel(QStringLiteral(" 0 %"), this);
   percent_->setObjectName("percentText");
   bar_ = new QProgressBar(this);
@@ -58,6 +60,7 @@ BatchProgressDlg::BatchProgressDlg(const QString& caption)
   buttons->addWidget(cancel_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(status_);
+  layout->addWidget(count_);
   layout->addLayout(row);
   layout->addLayout(buttons);
 }
@@ -102,6 +105,9 @@ void BatchProgressDlg::SetStatusText(const std::string& text) {
   emit statusTextChanged(t);
 }
 
+void BatchProgressDlg::SetCountText(const std::string& text) { count_->setText(QString::fromStdString(text)); }
+
+QString BatchProgressDlg::CountText() const { return count_->text(); }
 QString BatchProgressDlg::StatusText() const { return status_->text(); }
 QString BatchProgressDlg::PercentText() const { return percent_->text(); }
 
@@ -159,14 +165,14 @@ void BatchProgressDlg::closeEvent(QCloseEvent* event) {
   event->ignore();
 }
 
-BatchReport RunBatchWithProgress(QWidget* main_window, const std::string& directory,
-                                 const std::vector<std::string>& files, int format, UserInterfacePort* port) {
+BatchReport RunBatchWithProgress(QWidget* main_window, const BatchPlan& plan, int format, ReplaceChoice existing,
+                                 UserInterfacePort* port) {
   CTalvorDoc doc;
   BatchReport report;
   {
     BatchProgressDlg progress;
-    const bool shown = progress.Create(main_window);
-    report = RunBatchExport(doc, directory, files, format, shown ? &progress : nullptr, port);
+    const bool shown = existing != ReplaceChoice::Cancel && progress.Create(main_window);
+    report = RunBatchPlan(doc, plan, format, existing, shown ? &progress : nullptr, port);
     progress.Destroy();
   }
   if (!report.console.empty()) {
@@ -175,6 +181,12 @@ BatchReport RunBatchWithProgress(QWidget* main_window, const std::string& direct
   }
   ShowBatchSummary(report, port);
   return report;
+}
+
+BatchReport RunBatchWithProgress(QWidget* main_window, const std::string& directory,
+                                 const std::vector<std::string>& files, int format, BatchUserPort* port) {
+  const BatchPlan plan = PlanBatch(directory, files, format);
+  return RunBatchWithProgress(main_window, plan, format, AskAboutExistingOutputs(plan, port), port);
 }
 
 }  // namespace talvor

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/batch/batch_plan.h"
 #include "ui/batch/batch_run.h"
 
 class QLabel;
@@ -39,6 +40,7 @@ class BatchProgressDlg : public QDialog, public BatchProgress {
 
   void SetTitle(const std::string& title) override;
   void SetStatusText(const std::string& text) override;
+  void SetCountText(const std::string& text) override;
   void SetRange(int64_t lower, int64_t upper) override;
   void SetStep(int64_t step) override;
   int64_t StepIt() override;
@@ -49,6 +51,7 @@ class BatchProgressDlg : public QDialog, public BatchProgress {
   int64_t position() const { return position_; }
   QString StatusText() const;
   QString PercentText() const;
+  QString CountText() const;
 
  signals:
   void statusTextChanged(const QString& text);
@@ -70,15 +73,19 @@ class BatchProgressDlg : public QDialog, public BatchProgress {
   QPointer<QWidget> owner_;
   QString caption_;
   QLabel* status_ = nullptr;
+  QLabel* count_ = nullptr;
   QLabel* percent_ = nullptr;
   QProgressBar* bar_ = nullptr;
   QPushButton* cancel_ = nullptr;
 };
 
-// The batch run with its window over main_window: converts files into
-// directory, then shows the summary (if any) through port. Writers'
-// standard-output text goes to standard output.
+// The batch run of a planned list whose question about existing outputs
+// has been answered, with its window over main_window; then the summary
+// through port. Writers' standard-output text goes to standard output.
+BatchReport RunBatchWithProgress(QWidget* main_window, const BatchPlan& plan, int format, ReplaceChoice existing,
+                                 UserInterfacePort* port);
+// The same after planning files and asking about existing outputs.
 BatchReport RunBatchWithProgress(QWidget* main_window, const std::string& directory,
-                                 const std::vector<std::string>& files, int format, UserInterfacePort* port);
+                                 const std::vector<std::string>& files, int format, BatchUserPort* port);
 
 }  // namespace talvor

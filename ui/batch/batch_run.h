@@ -2,7 +2,9 @@
 // folder, all to one export format, with one document reused for every
 // file. It drives its progress window through BatchProgress, so the loop
 // runs (and is tested) without a display; the desktop implements the
-// interface with BatchProgressDlg.
+// interface with BatchProgressDlg. Before the loop the run plans its
+// outputs (batch_plan.h): each file once, and one question when outputs
+// would replace existing files.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,9 @@ namespace talvor {
 
 class CTalvorDoc;
 class UserInterfacePort;
+class BatchUserPort;
+struct BatchPlan;
+enum class ReplaceChoice;
 
 // What the run asks of its progress window.
 class BatchProgress {
@@ -20,6 +25,8 @@ class BatchProgress {
   virtual ~BatchProgress() = default;
   virtual void SetTitle(const std::string& title) = 0;
   virtual void SetStatusText(const std::string& text) = 0;
+  // "file 3 of 10" beside the current file's path.
+  virtual void SetCountText(const std::string&) {}
   // Bounds are 64-bit: a list of any length keeps an exact bar.
   virtual void SetRange(int64_t lower, int64_t upper) = 0;
   virtual void SetStep(int64_t step) = 0;
@@ -37,6 +44,8 @@ class BatchProgress {
 int BatchPercent(int64_t position, int64_t lower, int64_t upper);
 // "33%": the percentage followed directly by the percent sign.
 std::string BatchPercentText(int percent);
+// "file 3 of 10" for the file at index 2 of 10.
+std::string BatchCountText(int64_t index, int64_t count);
 
 inline constexpr char kBatchTitle[] = "Exporting files";
 inline constexpr char kCancelQuestion[] = "Are you sure you want to Cancel?";
@@ -51,9 +60,13 @@ struct BatchProblem {
 };
 
 struct BatchReport {
+  bool started = false;       // false when the user cancelled at the question about existing outputs
+  int64_t listed = 0;         // files in the run, each once
   int64_t converted = 0;
+  int64_t replaced = 0;       // converted files whose output replaced a file already there
   bool cancelled = false;
   int64_t cancelled_at = -1;  // index of the first file not converted after a cancel
+  int64_t not_converted = 0;  // files the run did not reach after a cancel
   std::vector<BatchProblem> problems;
   // What the writers sent to standard output, in list order.
   std::string console;
@@ -62,16 +75,25 @@ struct BatchReport {
   bool HasSkippedOrFailed() const;
 };
 
-// Runs the conversion. progress may be null (no window could be made): every
-// file is still converted. port answers the cancel confirmation; the open's
-// unknown-format box is never shown (the report carries it).
+// Plans the run (each file once), asks through port when outputs would
+// replace existing files, then converts. progress may be null (no window
+// could be made): every file is still converted. port also answers the
+// cancel confirmation; no box is shown per file (the report carries the
+// reasons). Without a port existing outputs are kept and their files
+// skipped.
 BatchReport RunBatchExport(CTalvorDoc& doc, const std::string& directory, const std::vector<std::string>& files,
-                           int format, BatchProgress* progress, UserInterfacePort* port);
+                           int format, BatchProgress* progress, BatchUserPort* port);
+// The conversion of a plan whose question has been answered (Cancel gives
+// a report that did not start).
+BatchReport RunBatchPlan(CTalvorDoc& doc, const BatchPlan& plan, int format, ReplaceChoice existing,
+                         BatchProgress* progress, UserInterfacePort* port);
 
-// The text of the summary shown after a run with skipped or failed files;
-// "" when there is nothing to report.
+// The summary shown at the end of every run that started: how many files
+// were converted, replaced, skipped and failed (each skipped and failed one
+// with its reason), and after a cancel how many were not converted.
 std::string BatchSummaryText(const BatchReport& report);
-// Shows that summary through port when there is one.
+// Shows that summary through port when there is one (nothing for a run
+// that did not start).
 void ShowBatchSummary(const BatchReport& report, UserInterfacePort* port);
 
 }  // namespace talvor

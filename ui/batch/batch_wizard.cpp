@@ -3,31 +3,26 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "app/app_settings.h"
 #include "core/export_table.h"
 #include "ui/batch/add_all_walk.h"
+#include "ui/batch/batch_message_port.h"
 #include "ui/batch/batch_progress_dlg.h"
 #include "ui/batch/drive_folder_tree.h"
 #include "ui/batch/folder_picker.h"
 
 namespace talvor {
-namespace {
-
-QSettings BatchSettings() { return QSettings(QStringLiteral("talvor"), QStringLiteral("talvor")); }
-
-QString SettingsKey() { return QString(kBatchSettingsGroup) + '/' + kBatchSettingsPath; }
-
-}  // namespace
 
 // --- page 1: the files --------------------------------------------------------
 
@@ -82,15 +77,21 @@ BatchFileSelect::BatchFileSelect(QWidget* parent) : QWizardPage(parent) {
   connect(tree_, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* item) { selection_->setText(tree_->GetItemPath(item)); });
 
-  const QString path = BatchSettings().value(SettingsKey(), QDir::homePath()).toString();
+  const QString path = app_settings::BatchTreePath(QDir::homePath());
   tree_->Initialize();
   tree_->SelectPath(path);
 }
 
 void BatchFileSelect::RefreshCount() { count_->setText(QString::number(list_->count())); }
 
+void BatchFileSelect::AddEntry(const QString& path) {
+  if (listed_.contains(path)) return;
+  listed_.insert(path);
+  list_->addItem(path);
+}
+
 void BatchFileSelect::OnAdd() {
-  if (QTreeWidgetItem* item = tree_->currentItem()) list_->addItem(tree_->GetItemPath(item));
+  if (QTreeWidgetItem* item = tree_->currentItem()) AddEntry(tree_->GetItemPath(item));
   RefreshCount();
 }
 
@@ -98,7 +99,7 @@ void BatchFileSelect::OnAddAll() {
   QTreeWidgetItem* selected = tree_->currentItem();
   if (!selected) return;
   AddAllSink sink;
-  sink.add = [this](const std::string& path) { list_->addItem(QString::fromStdString(path)); };
+  sink.add = [this](const std::string& path) { AddEntry(QString::fromStdString(path)); };
   sink.folder_finished = [this](const std::string& path) { selection_->setText(QString::fromStdString(path)); };
   sink.level_finished = [this] { RefreshCount(); };
   AddAllWalk(*tree_, selected, sink);
@@ -109,19 +110,24 @@ void BatchFileSelect::OnRemove() {
   std::vector<int> rows;
   for (QListWidgetItem* item : list_->selectedItems()) rows.push_back(list_->row(item));
   std::sort(rows.begin(), rows.end());
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) delete list_->takeItem(*it);
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    QListWidgetItem* item = list_->takeItem(*it);
+    listed_.remove(item->text());
+    delete item;
+  }
   RefreshCount();
 }
 
 void BatchFileSelect::OnRemoveAll() {
   list_->clear();
+  listed_.clear();
   RefreshCount();
 }
 
 bool BatchFileSelect::validatePage() {
   handed_over_.clear();
   for (int i = 0; i < list_->count(); ++i) handed_over_.push_back(list_->item(i)->text().toStdString());
-  BatchSettings().setValue(SettingsKey(), tree_->GetItemPath(tree_->currentItem()));
+  app_settings::SetBatchTreePath(tree_->GetItemPath(tree_->currentItem()));
   return true;
 }
 
@@ -148,9 +154,25 @@ BatchAction::BatchAction(QWidget* parent) : QWizardPage(parent) {
     grid->addWidget(radio, row % 5, row / 5);
     ++row;
   }
-  // The page opens with no button checked and DIFFRACplus as the format.
-  connect(formats_, &QButtonGroup::idClicked, this, [this](int id) { format_ = id; });
+  folder_problem_ = new QLabel(this);
+  folder_problem_->setObjectName("folderProblem");
+  folder_problem_->setWordWrap(true);
+  // The last run's folder and format; the first run starts with none.
+  directory_edit_->setText(app_settings::BatchOutputFolder());
+  if (QAbstractButton* last = formats_->button(app_settings::BatchFormat())) {
+    last->setChecked(true);
+    format_ = formats_->id(last);
+  }
+  connect(formats_, &QButtonGroup::idClicked, this, [this](int id) {
+    format_ = id;
+    emit completeChanged();
+  });
+  connect(directory_edit_, &QLineEdit::textChanged, this, [this] {
+    ShowFolderProblem();
+    emit completeChanged();
+  });
   connect(browse, &QPushButton::clicked, this, &BatchAction::OnBrowse);
+  ShowFolderProblem();
 
   auto* folder_row = new QHBoxLayout;
   folder_row->addWidget(directory_edit_, 1);
@@ -158,18 +180,35 @@ BatchAction::BatchAction(QWidget* parent) : QWizardPage(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("Output files to the following Directory"), this));
   layout->addLayout(folder_row);
+  layout->addWidget(folder_problem_);
   layout->addWidget(group);
   layout->addStretch(1);
 }
 
 void BatchAction::OnBrowse() {
-  CFolderPicker picker;
+  // The picker starts in the folder the field names, when there is one.
+  const QString typed = directory_edit_->text();
+  CFolderPicker picker(QFileInfo(typed).isDir() ? typed : QString(), this);
   if (picker.exec() == QDialog::Accepted) directory_edit_->setText(picker.Folder());
   directory_ = directory_edit_->text();
 }
 
+void BatchAction::ShowFolderProblem() {
+  // An empty field needs no scolding; the disabled Next says enough.
+  const QString text = directory_edit_->text();
+  folder_problem_->setText(text.isEmpty() ? QString()
+                                          : QString::fromStdString(BatchFolderProblem(text.toStdString())));
+}
+
+bool BatchAction::isComplete() const {
+  return format_ > 0 && BatchFolderProblem(directory_edit_->text().toStdString()).empty();
+}
+
 bool BatchAction::validatePage() {
   directory_ = directory_edit_->text();
+  if (!isComplete()) return false;
+  app_settings::SetBatchOutputFolder(directory_);
+  app_settings::SetBatchFormat(format_);
   return true;
 }
 
@@ -185,11 +224,16 @@ BatchSaveNow::BatchSaveNow(QWidget* parent) : QWizardPage(parent) {
 
 // --- the sheet ----------------------------------------------------------------
 
-BatchWizardPropSheet::BatchWizardPropSheet(QWidget* main_window)
+BatchWizardPropSheet::BatchWizardPropSheet(QWidget* main_window, BatchUserPort* port)
     : QWizard(main_window),
       file_page_(new BatchFileSelect),
       action_page_(new BatchAction),
-      save_page_(new BatchSaveNow) {
+      save_page_(new BatchSaveNow),
+      port_(port) {
+  if (!port_) {
+    own_port_ = std::make_unique<BatchMessageBoxPort>(this);
+    port_ = own_port_.get();
+  }
   setObjectName("batchWizard");
   setWindowTitle(QStringLiteral("Batch Wizard"));
   setOption(QWizard::NoBackButtonOnStartPage, true);
@@ -198,9 +242,26 @@ BatchWizardPropSheet::BatchWizardPropSheet(QWidget* main_window)
   addPage(save_page_);
 }
 
+BatchWizardPropSheet::~BatchWizardPropSheet() = default;
+
+bool BatchWizardPropSheet::validateCurrentPage() {
+  if (currentPage() != save_page_) return QWizard::validateCurrentPage();
+  // The folder may have gone since page 2.
+  const std::string directory = action_page_->directory().toStdString();
+  const std::string problem = BatchFolderProblem(directory);
+  if (!problem.empty() || action_page_->format() < 1) {
+    port_->ShowMessage(problem.empty() ? "Choose the format to export to." : problem, kAppTitle, MessageIcon::Warning);
+    return false;
+  }
+  plan_ = PlanBatch(directory, file_page_->handed_over(), action_page_->format());
+  existing_ = AskAboutExistingOutputs(plan_, port_);
+  // Cancel: back to the wizard, where another folder can be chosen.
+  return existing_ != ReplaceChoice::Cancel;
+}
+
 void BatchWizardPropSheet::FinishStep(QWidget* main_window, UserInterfacePort* port) {
-  RunBatchWithProgress(main_window, action_page_->directory().toStdString(), file_page_->handed_over(),
-                       action_page_->format(), port);
+  if (result() != QDialog::Accepted || existing_ == ReplaceChoice::Cancel) return;
+  RunBatchWithProgress(main_window, plan_, action_page_->format(), existing_, port);
 }
 
 }  // namespace talvor

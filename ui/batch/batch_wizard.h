@@ -5,13 +5,17 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWizard>
 #include <QWizardPage>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "ui/batch/batch_plan.h"
 
 class QButtonGroup;
 class QLabel;
@@ -21,10 +25,7 @@ namespace talvor {
 
 class CDriveFolderTree;
 class UserInterfacePort;
-
-// Where the wizard keeps the file tree's last folder.
-inline constexpr char kBatchSettingsGroup[] = "Batch";
-inline constexpr char kBatchSettingsPath[] = "Path";
+class BatchMessageBoxPort;
 
 class BatchFileSelect : public QWizardPage {
   Q_OBJECT
@@ -45,12 +46,15 @@ class BatchFileSelect : public QWizardPage {
 
  private:
   void RefreshCount();
+  // Appends path unless the list holds it already: a file is listed once.
+  void AddEntry(const QString& path);
 
   CDriveFolderTree* tree_ = nullptr;
   QLabel* selection_ = nullptr;
   QLabel* count_ = nullptr;
   QListWidget* list_ = nullptr;
   std::vector<std::string> handed_over_;
+  QSet<QString> listed_;
 };
 
 class BatchAction : public QWizardPage {
@@ -60,17 +64,23 @@ class BatchAction : public QWizardPage {
   explicit BatchAction(QWidget* parent = nullptr);
 
   const QString& directory() const { return directory_; }
+  // The chosen export format; 0 until one is chosen.
   int format() const { return format_; }
 
   void OnBrowse();
-  bool validatePage() override;  // Next
+  // Next needs an existing output folder and a format.
+  bool isComplete() const override;
+  bool validatePage() override;  // Next: remembers the folder and the format
   void cleanupPage() override;   // Back
 
  private:
+  void ShowFolderProblem();
+
   QLineEdit* directory_edit_ = nullptr;
+  QLabel* folder_problem_ = nullptr;
   QButtonGroup* formats_ = nullptr;
   QString directory_;
-  int format_ = 3;
+  int format_ = 0;
 };
 
 class BatchSaveNow : public QWizardPage {
@@ -84,21 +94,35 @@ class BatchWizardPropSheet : public QWizard {
   Q_OBJECT
 
  public:
-  explicit BatchWizardPropSheet(QWidget* main_window = nullptr);
+  // port: the wizard's own messages and the question about existing
+  // outputs (none: message boxes over the wizard).
+  explicit BatchWizardPropSheet(QWidget* main_window = nullptr, BatchUserPort* port = nullptr);
+  ~BatchWizardPropSheet() override;
 
   BatchFileSelect* file_page() const { return file_page_; }
   BatchAction* action_page() const { return action_page_; }
   BatchSaveNow* save_page() const { return save_page_; }
 
-  // After Finish: converts the handed-over list into the chosen folder and
+  // Finish: the output folder is checked again, the outputs are planned
+  // (each file once) and, when some would replace existing files, the user
+  // is asked once; Cancel there keeps the wizard open.
+  bool validateCurrentPage() override;
+  const BatchPlan& plan() const { return plan_; }
+
+  // After Finish: converts the planned files into the chosen folder and
   // format, with the progress window over main_window; the run's summary
-  // and its cancel question go through port.
+  // and its cancel question go through port. Nothing happens unless Finish
+  // was accepted.
   void FinishStep(QWidget* main_window, UserInterfacePort* port);
 
  private:
   BatchFileSelect* file_page_;
   BatchAction* action_page_;
   BatchSaveNow* save_page_;
+  std::unique_ptr<BatchMessageBoxPort> own_port_;
+  BatchUserPort* port_;
+  BatchPlan plan_;
+  ReplaceChoice existing_ = ReplaceChoice::Cancel;
 };
 
 }  // namespace talvor

@@ -1,10 +1,12 @@
 #include "ui/batch/drive_folder_tree.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QStorageInfo>
+#include <QStyle>
 
 #include <vector>
 
@@ -59,9 +61,11 @@ bool CDriveFolderTree::Initialize() {
 }
 
 bool CDriveFolderTree::AttachSystemImageList() {
-  // The platform's icons come from QFileIconProvider; there is no shared
-  // list to fetch, so this cannot fail here.
+  // The platform's icons come from QFileIconProvider (each file's own, by
+  // its type); there is no shared list to fetch, so this cannot fail here.
+  // The provider has no open-folder icon: the icon theme's, else the style's.
   icons_.setOptions(QFileIconProvider::DontUseCustomDirectoryIcons);
+  open_folder_icon_ = QIcon::fromTheme(QStringLiteral("folder-open"), style()->standardIcon(QStyle::SP_DirOpenIcon));
   return true;
 }
 
@@ -73,19 +77,24 @@ bool CDriveFolderTree::ListDrives() {
     return false;
   }
   for (const QString& root : roots) {
-    QTreeWidgetItem* item = InsertPathItem(nullptr, root, QFileIconProvider::Drive);
+    QTreeWidgetItem* item = InsertPathItem(nullptr, root);
     if (item && FolderHasEntries(root.toStdString())) AddPlaceholder(item);
   }
   return true;
 }
 
-QTreeWidgetItem* CDriveFolderTree::InsertPathItem(QTreeWidgetItem* parent, const QString& path,
-                                                  QFileIconProvider::IconType type) {
+QTreeWidgetItem* CDriveFolderTree::InsertPathItem(QTreeWidgetItem* parent, const QString& path) {
   QString text = parent ? LastPathComponent(path) : QString::fromStdString(JoinItemPath({path.toStdString()}));
   auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
   item->setText(0, text);
-  item->setIcon(0, icons_.icon(type));
+  item->setIcon(0, parent ? icons_.icon(QFileInfo(path)) : icons_.icon(QFileIconProvider::Drive));
   return item;
+}
+
+void CDriveFolderTree::ShowExpandedIcon(QTreeWidgetItem* item, bool expanded) {
+  if (!item->parent()) return;  // a volume keeps its drive icon
+  item->setIcon(0, expanded && !open_folder_icon_.isNull() ? open_folder_icon_
+                                                           : icons_.icon(QFileInfo(GetItemPath(item))));
 }
 
 void CDriveFolderTree::AddPlaceholder(QTreeWidgetItem* item) { new QTreeWidgetItem(item); }
@@ -95,10 +104,10 @@ void CDriveFolderTree::PopulateFolder(QTreeWidgetItem* item, const QString& fold
   WaitCursor wait;
   setUpdatesEnabled(false);
   for (const std::string& f : contents.folders) {
-    QTreeWidgetItem* child = InsertPathItem(item, QString::fromStdString(f), QFileIconProvider::Folder);
+    QTreeWidgetItem* child = InsertPathItem(item, QString::fromStdString(f));
     if (child && FolderHasEntries(f)) AddPlaceholder(child);
   }
-  for (const std::string& f : contents.files) InsertPathItem(item, QString::fromStdString(f), QFileIconProvider::File);
+  for (const std::string& f : contents.files) InsertPathItem(item, QString::fromStdString(f));
   setUpdatesEnabled(true);
 }
 
@@ -108,13 +117,17 @@ void CDriveFolderTree::RefreshChildren(QTreeWidgetItem* item) {
   PopulateFolder(item, GetItemPath(item));
 }
 
-void CDriveFolderTree::OnItemExpanded(QTreeWidgetItem* item) { RefreshChildren(item); }
+void CDriveFolderTree::OnItemExpanded(QTreeWidgetItem* item) {
+  RefreshChildren(item);
+  ShowExpandedIcon(item, true);
+}
 
 void CDriveFolderTree::OnItemCollapsed(QTreeWidgetItem* item) {
   // A collapsed folder always keeps an expand button; the next expansion
   // lists it afresh (and removes the button when it is empty).
   qDeleteAll(item->takeChildren());
   AddPlaceholder(item);
+  ShowExpandedIcon(item, false);
 }
 
 QString CDriveFolderTree::GetItemPath(QTreeWidgetItem* item) const {
@@ -165,6 +178,7 @@ bool CDriveFolderTree::SelectPath(const QString& path) {
       if (item->isExpanded()) item->setExpanded(false);
       RefreshChildren(item);
       item->setExpanded(true);
+      ShowExpandedIcon(item, true);
     }
     if (next == plan->components.size()) break;
     item = FindChildByName(item, QString::fromStdString(plan->components[next++]));

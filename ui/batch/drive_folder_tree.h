@@ -1,10 +1,12 @@
 // The batch wizard's file tree: mounted volumes at the top, their folders
-// and files below, each folder read from disk when it is expanded (and
-// again on every expansion). An item's path is made from the texts of the
+// and files below with the platform's icons (an open folder while
+// expanded), each folder read from disk when it is expanded (and again on
+// every expansion). An item's path is made from the texts of the
 // item and its ancestors; no item carries data of its own.
 #pragma once
 
 #include <QFileIconProvider>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
@@ -47,7 +49,9 @@ class CDriveFolderTree : public QTreeWidget, public BatchTreeAccess {
  private:
   bool AttachSystemImageList();
   bool ListDrives();
-  QTreeWidgetItem* InsertPathItem(QTreeWidgetItem* parent, const QString& path, QFileIconProvider::IconType type);
+  QTreeWidgetItem* InsertPathItem(QTreeWidgetItem* parent, const QString& path);
+  // A folder shows the open-folder icon while expanded, its own icon otherwise.
+  void ShowExpandedIcon(QTreeWidgetItem* item, bool expanded);
   void PopulateFolder(QTreeWidgetItem* item, const QString& folder);
   static void AddPlaceholder(QTreeWidgetItem* item);
   QStringList TopTexts() const;
@@ -57,6 +61,7 @@ class CDriveFolderTree : public QTreeWidget, public BatchTreeAccess {
   QString error_text_;
   QStringList volume_roots_;
   QFileIconProvider icons_;
+  QIcon open_folder_icon_;
 };
 
 // The volumes that stand for drives: "/" first, then the mounted storage

@@ -117,10 +117,9 @@ CFolderPicker::CFolderPicker(const QString& initial_folder, QWidget* parent, Use
     QDir dir(current_folder_);
     if (dir.cdUp()) ShowFolder(dir.absolutePath());
   });
-  connect(view_, &QListView::activated, this, [this](const QModelIndex& index) {
-    // A folder is entered; a file is never chosen.
-    if (model_->isDir(index)) ShowFolder(model_->filePath(index));
-  });
+  // A double click (or Enter) on a folder enters it; a file is never chosen.
+  connect(view_, &QListView::activated, this, &CFolderPicker::EnterListedFolder);
+  view_->installEventFilter(this);
   connect(filter_, qOverload<int>(&QComboBox::currentIndexChanged), this, &CFolderPicker::ApplyFilter);
   ApplyFilter(0);
 
@@ -134,6 +133,23 @@ CFolderPicker::CFolderPicker(const QString& initial_folder, QWidget* parent, Use
 }
 
 CFolderPicker::~CFolderPicker() = default;
+
+void CFolderPicker::EnterListedFolder(const QModelIndex& index) {
+  if (index.isValid() && model_->isDir(index)) ShowFolder(model_->filePath(index));
+}
+
+bool CFolderPicker::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      // The list would pass Enter on to the dialog, whose default button
+      // (Open) would close it with the folder just entered.
+      EnterListedFolder(view_->currentIndex());
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
 
 void CFolderPicker::ApplyFilter(int index) {
   const bool folders_only = filter_->itemData(index).toString() == QStringLiteral(".");

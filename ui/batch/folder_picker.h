@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QModelIndex>
 #include <QString>
 
 #include <memory>
@@ -61,7 +62,13 @@ class CFolderPicker : public QDialog {
   // For tests: the disk the decisions look at.
   void SetDisk(FolderFieldDisk* disk) { disk_ = disk; }
 
+ protected:
+  // Enter in the folder list enters the folder under the cursor; it never
+  // reaches the dialog's default button.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void EnterListedFolder(const QModelIndex& index);
   void OnFolderChange(const QString& folder);
   void ShowFolder(const QString& folder);
   void ApplyFilter(int index);

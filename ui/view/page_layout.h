@@ -1,9 +1,11 @@
-// How the listing falls onto printed pages: every page shows one band of
-// the listing as tall as the page's printable height, and a row that
-// crosses a band's edge is cut, part of it on each page.
+// How the listing falls onto printed pages. The band functions place the
+// listing in bands as tall as the page, a row crossing a band's edge cut
+// in two; PrintLayout is the printout of a document window, with a header
+// on every page, the plot on page 1 and whole rows.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace talvor {
 
@@ -24,5 +26,35 @@ struct RowSpan {
   int64_t last;
 };
 RowSpan RowsInBand(int64_t top, int64_t height, int64_t row_height, int64_t row_count);
+
+// The printout of a document window: every page starts with a header line
+// (the file name, and "page N of M"); page 1 shows the pattern plot under
+// it; the listing follows in whole rows, as many as fit below. Each page's
+// rows are computed from its number alone, so a printout of any length
+// costs nothing to lay out and each page formats only its own rows.
+struct PrintLayout {
+  int64_t rows = 0;             // rows of the listing
+  int64_t rows_first_page = 0;  // rows that fit under the plot on page 1
+  int64_t rows_per_page = 1;    // rows on each later page
+  int64_t plot_height = 0;      // height of the plot on page 1; 0 when the page has no room for it
+};
+
+// Sizes in device pixels: the page's printable height, the header's height
+// (with its gap), the plot's wanted height, one row's height.
+PrintLayout MakePrintLayout(int64_t page_height, int64_t header_height, int64_t plot_height, int64_t row_height,
+                            int64_t rows);
+// At least 1: page 1 is printed even for a listing of no rows.
+int64_t PrintPageCount(const PrintLayout& layout);
+// The listing rows of page n (1-based); last < first when it has none.
+RowSpan PageRows(const PrintLayout& layout, int64_t page);
+// "page 3 of 12".
+std::string PageHeaderText(int64_t page, int64_t page_count);
+
+// Above this many pages the user is asked before the pages are prepared:
+// a preview renders every page it shows, a printer spools every page.
+inline constexpr int64_t kManyPrintPages = 300;
+// The questions asked then, naming the document and its page count.
+std::string ManyPagesPrintQuestion(const std::string& name, int64_t pages);
+std::string ManyPagesPreviewQuestion(const std::string& name, int64_t pages);
 
 }  // namespace talvor
