@@ -6,11 +6,12 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6printsupport6 libgl-dev
-  libqcustomplot-dev
+  libqcustomplot-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev libpugixml-dev
   clang libclang-rt-14-dev
   xvfb xauth locales
+  openbox xdotool imagemagick
 )
 
 missing=()
