@@ -12,6 +12,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSettings>
+#include <QStatusBar>
 #include <QUrl>
 
 #include <map>
@@ -23,6 +24,7 @@
 #include "app/save_as.h"
 #include "core/document.h"
 #include "ui/batch/batch_entry.h"
+#include "ui/view/status_text.h"
 #include "ui/view/talvor_view.h"
 
 namespace talvor {
@@ -68,17 +70,24 @@ CMainFrame::CMainFrame(DesktopPort& port, QWidget* parent) : QMainWindow(parent)
   setAcceptDrops(true);
   mdi_ = new QMdiArea(this);
   mdi_->setObjectName(QStringLiteral("mdiArea"));
+  // A main window too small for its documents scrolls to them.
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdi_);
-  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateTitles(); });
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { OnSubWindowActivated(); });
 
   recent_.Load();
   CreateActions();
+  CreatePlotActions();
   CreateMenus();
+  AddPlotMenuItems(menus_with_document_[2], menus_with_document_[3]);
   CreateToolBars();
   CreateStatusBar();
   UpdateRecentFileMenu();
   UpdateMenus();
+  OnSubWindowActivated();
   resize(1100, 760);
+  ReadSettings();
 }
 
 CMainFrame::~CMainFrame() {
@@ -117,20 +126,19 @@ CChildFrame* CMainFrame::AddFrame(std::shared_ptr<CTalvorDoc> doc, const QString
   mdi_->addSubWindow(frame);
   frames_.push_back(frame);
   connect(frame, &CChildFrame::closing, this, &CMainFrame::OnFrameClosing);
-  const QSize area = mdi_->viewport()->size();
-  if (area.width() > 200 && area.height() > 200) frame->resize(area.width() * 3 / 4, area.height() * 4 / 5);
-  else frame->resize(760, 560);
+  ConnectFrame(frame);
+  PlaceFrame(frame);
   frame->show();
   mdi_->setActiveSubWindow(frame);
   UpdateMenus();
-  UpdateTitles();
+  OnSubWindowActivated();
   return frame;
 }
 
 void CMainFrame::OnFrameClosing(CChildFrame* frame) {
   std::erase(frames_, frame);
   UpdateMenus();
-  UpdateTitles();
+  OnSubWindowActivated();
 }
 
 void CMainFrame::ReportOpenFailure(const QString& path, const std::string& reason, const std::string& caption) {
@@ -202,7 +210,11 @@ void CMainFrame::OnFileClose() {
 }
 
 void CMainFrame::OnFileSaveAs() {
-  if (CChildFrame* active = ActiveFrame()) talvor::OnFileSaveAs(*active->document(), active->document_name(), port_);
+  CChildFrame* active = ActiveFrame();
+  if (!active) return;
+  const QString written = talvor::OnFileSaveAs(*active->document(), active->document_name(), port_);
+  if (!written.isEmpty())
+    statusBar()->showMessage(QString::fromStdString(SavedText(QFileInfo(written).fileName().toStdString())));
 }
 
 QPrinter& CMainFrame::printer() {
@@ -277,6 +289,7 @@ void CMainFrame::OnWindowArrange() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   // Documents are never modified, so nothing asks to be saved.
+  WriteSettings();
   mdi_->closeAllSubWindows();
   event->accept();
 }

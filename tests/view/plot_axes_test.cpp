@@ -135,3 +135,19 @@ TEST(Readout, NamesTheAxisAndTheUnit) {
 
 }  // namespace
 }  // namespace talvor
+
+#include "ui/view/status_text.h"
+
+namespace talvor {
+namespace {
+
+TEST(StatusText, SaysFormatPointsAndRange) {
+  EXPECT_EQ(DocumentSummary("DIFFRAC-PLUS.", 2374, 1, 1), "DIFFRAC-PLUS, 2,374 points");
+  EXPECT_EQ(DocumentSummary("UXD", 1201, 2, 68), "UXD, 1,201 points, range 2 of 68");
+  EXPECT_EQ(DocumentSummary("", 0, 1, 1), "0 points");
+  EXPECT_EQ(DocumentSummary("PLOTSO.", 1, 1, 1), "PLOTSO, 1 point");
+  EXPECT_EQ(SavedText("quartz.uxd"), "Saved quartz.uxd");
+}
+
+}  // namespace
+}  // namespace talvor

@@ -20,7 +20,7 @@ QMenu* PatternPlot::CreateContextMenu(QWidget* parent) {
   menu->setObjectName(QStringLiteral("plotMenu"));
   auto* scales = new QActionGroup(menu);
   const std::pair<const char*, IntensityScale> scale_items[] = {{"&Linear Intensity", IntensityScale::Linear},
-                                                               {"S&quare Root Intensity", IntensityScale::SquareRoot},
+                                                               {"Square &Root Intensity", IntensityScale::SquareRoot},
                                                                {"L&ogarithmic Intensity", IntensityScale::Logarithmic}};
   for (const auto& [text, scale] : scale_items) {
     QAction* a = menu->addAction(QString::fromLatin1(text), this, [this, s = scale] { SetScale(s); });
@@ -30,7 +30,7 @@ QMenu* PatternPlot::CreateContextMenu(QWidget* parent) {
   }
   menu->addSeparator();
   auto* units = new QActionGroup(menu);
-  const std::pair<const char*, XUnit> unit_items[] = {{"&Scanned Axis", XUnit::ScanAxis},
+  const std::pair<const char*, XUnit> unit_items[] = {{"Sc&anned Axis", XUnit::ScanAxis},
                                                      {"&d-Spacing", XUnit::DSpacing},
                                                      {"&Q", XUnit::Q}};
   for (const auto& [text, unit] : unit_items) {
