@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/document.h"
 #include "ui/view/pattern_plot.h"
 #include "ui/view/plot_axes.h"

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 
 #include <memory>
+#include <string>
 
 class QLabel;
 class QSpinBox;

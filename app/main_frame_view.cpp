@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <map>
 
 #include "app/child_frame.h"

@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <memory>
 
 #include "app/child_frame.h"
 #include "app/main_frame.h"
@@ -158,9 +160,10 @@ class DesktopPlotTest : public QObject {
     plot.SetPattern(doc);
     QCOMPARE(plot.yAxis->label(), QStringLiteral("Intensity (counts)"));
     plot.SetScale(IntensityScale::Logarithmic);
-    // Zero has no logarithm: left out, not invented.
-    QCOMPARE(plot.point_count(), 4);
+    // Zero has no logarithm: a gap in the line, not an invented value.
     QCOMPARE(plot.graph(0)->data()->at(0)->value, 3.0);
+    QVERIFY(std::isnan(plot.graph(0)->data()->at(1)->value));
+    QCOMPARE(plot.yAxis->range().lower < 1.0 && plot.yAxis->range().upper > 4.0, true);
     plot.SetScale(IntensityScale::SquareRoot);
     QCOMPARE(plot.point_count(), 5);
     QCOMPARE(plot.graph(0)->data()->at(4)->value, 100.0);
@@ -200,7 +203,7 @@ class DesktopPlotTest : public QObject {
 
   void perSecondDataIsLabelledSo() {
     const QString path = test::WriteText(files_.filePath("rates.uxd"),
-                                         "_WL1=1.5406\n_STEPSIZE=0.02\n_START=10\n_2THETA=10\n_CPS\n 12.5 30 7.25\n");
+                                         "_FILEVERSION=2\n_WL1=1.5406\n_STEPSIZE=0.02\n_START=10\n_2THETA=10\n_CPS\n 12.5 30 7.25\n");
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
     CMainFrame* frame = Start(app, port);
@@ -210,7 +213,7 @@ class DesktopPlotTest : public QObject {
 
     // With a step time the reader turns them into counts.
     const QString counted = test::WriteText(
-        files_.filePath("counted.uxd"), "_WL1=1.5406\n_STEPTIME=2\n_STEPSIZE=0.02\n_START=10\n_2THETA=10\n_CPS\n 12.5 30 7.25\n");
+        files_.filePath("counted.uxd"), "_FILEVERSION=2\n_WL1=1.5406\n_STEPTIME=2\n_STEPSIZE=0.02\n_START=10\n_2THETA=10\n_CPS\n 12.5 30 7.25\n");
     QVERIFY(frame->OpenDocumentFile(counted));
     QCOMPARE(frame->frames().back()->plot()->yAxis->label(), QStringLiteral("Intensity (counts)"));
   }

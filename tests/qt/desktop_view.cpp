@@ -150,14 +150,14 @@ class DesktopViewTest : public QObject {
     QCOMPARE(view.GetDocument()->listing_lines, 1090);
     // As tall as the rows: the last one ends the listing, with no blank
     // rows below it.
-    QCOMPARE(view.total_size(), QSize(10 * w, 1075 * h + 1));
+    QCOMPARE(view.total_size(), QSize(10 * w, 1075 * h));
     QCOMPARE(view.page_step(), QSize(20 * w, 20 * h));
     QCOMPARE(view.line_step(), QSize(w, h));
     view.resize(500, 400);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     // The scroll range reaches the listing's bottom and no further.
-    QCOMPARE(view.verticalScrollBar()->maximum() + view.viewport()->height(), 1075 * h + 1);
+    QCOMPARE(view.verticalScrollBar()->maximum() + view.viewport()->height(), 1075 * h);
   }
 
   void viewFormatsOnlyVisibleRows() {

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
@@ -140,7 +141,7 @@ class DesktopWindowsTest : public QObject {
     QCOMPARE(bar->value(), bar->maximum());
     // The last row sits at the bottom, with no blank space below it.
     const int h = view.row_height();
-    QCOMPARE(bar->maximum() + view.viewport()->height(), static_cast<int>(view.row_count() * h + 1));
+    QCOMPARE(bar->maximum() + view.viewport()->height(), static_cast<int>(view.row_count() * h));
 
     QTest::keyClick(&view, Qt::Key_PageUp);
     const int page = view.viewport()->height() / h;

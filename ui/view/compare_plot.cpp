@@ -14,7 +14,7 @@ ComparePlot::ComparePlot(std::vector<PlotSeries> series, QWidget* parent) : QWid
   layout->setSpacing(0);
   auto* options = new QHBoxLayout;
   options->setContentsMargins(6, 3, 6, 3);
-  offset_check_ = new QCheckBox(QStringLiteral("Vertical "&Vertical offset"offset"), this);
+  offset_check_ = new QCheckBox(QStringLiteral("Vertical &offset"), this);
   offset_check_->setObjectName(QStringLiteral("compareOffset"));
   offset_percent_ = new QSpinBox(this);
   offset_percent_->setObjectName(QStringLiteral("compareOffsetPercent"));

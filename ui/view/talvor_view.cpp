@@ -39,7 +39,7 @@ void CTalvorView::OnInitialUpdate() {
   const int h = metrics.height();
   // Tall enough for the last row to sit at the bottom, with no blank rows
   // below it.
-  total_ = QSize(ClampToInt(int64_t{doc_->listing_columns} * 10 * w), ClampToInt(model_->RowCount() * h + 1));
+  total_ = QSize(ClampToInt(int64_t{doc_->listing_columns} * 10 * w), ClampToInt(model_->RowCount() * h));
   page_ = QSize(20 * w, 20 * h);
   line_ = QSize(w, h);
   UpdateScrollBars();

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QSize>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
