@@ -12,7 +12,6 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSettings>
-#include <QStatusBar>
 #include <QUrl>
 
 #include <map>
@@ -214,7 +213,7 @@ void CMainFrame::OnFileSaveAs() {
   if (!active) return;
   const QString written = talvor::OnFileSaveAs(*active->document(), active->document_name(), port_);
   if (!written.isEmpty())
-    statusBar()->showMessage(QString::fromStdString(SavedText(QFileInfo(written).fileName().toStdString())));
+    ShowStatus(QString::fromStdString(SavedText(QFileInfo(written).fileName().toStdString())));
 }
 
 QPrinter& CMainFrame::printer() {

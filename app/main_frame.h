@@ -67,6 +67,9 @@ class CMainFrame : public QMainWindow {
   // State, for the commands and for tests.
   CChildFrame* ActiveFrame() const;
   PatternPlot* ActivePlot() const;
+  // What the status bar's idle pane says: "Ready", the active document's
+  // format and point count, "Saved NAME".
+  QString status_text() const;
   const std::vector<CChildFrame*>& frames() const { return frames_; }
   bool ShowsDocumentMenu() const { return document_menu_shown_; }
   RecentFileList& recent_files() { return recent_; }
@@ -100,6 +103,7 @@ class CMainFrame : public QMainWindow {
   void UpdateEditActions();
   void OnSubWindowActivated();
   void ShowDocumentStatus();
+  void ShowStatus(const QString& text);
   void ReadSettings();
   void WriteSettings();
 

@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -148,7 +149,7 @@ void CMainFrame::OnSavePlotAs() {
                       "talvor", MessageIcon::Warning);
     return;
   }
-  statusBar()->showMessage(QString::fromStdString(SavedText(QFileInfo(path).fileName().toStdString())));
+  ShowStatus(QString::fromStdString(SavedText(QFileInfo(path).fileName().toStdString())));
 }
 
 void CMainFrame::OnCopyPlot() {
@@ -266,14 +267,22 @@ void CMainFrame::ShowDocumentStatus() {
   const FormatCodec* codec = FindCodec(doc.source_format);
   const std::string format = codec && codec->description ? codec->description : "";
   if (doc.source_path.empty()) {
-    statusBar()->clearMessage();
+    ShowStatus(QStringLiteral("Ready"));
     return;
   }
-  statusBar()->showMessage(
-      QString::fromStdString(DocumentSummary(format, doc.point_count, frame->range(), frame->range_count())));
+  ShowStatus(QString::fromStdString(DocumentSummary(format, doc.point_count, frame->range(), frame->range_count())));
 }
 
+void CMainFrame::ShowStatus(const QString& text) {
+  // The idle pane carries it: command prompts show over it for a moment
+  // and leave it standing.
+  ready_->setText(text);
+}
+
+QString CMainFrame::status_text() const { return ready_->text(); }
+
 void CMainFrame::OnSubWindowActivated() {
+  if (!mdi_->currentSubWindow()) ShowStatus(QStringLiteral("Ready"));
   UpdateTitles();
   UpdatePlotActions();
   UpdateEditActions();

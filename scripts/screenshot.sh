@@ -34,7 +34,7 @@ scene() {
       "$BIN" "$FILE" >/dev/null 2>&1 &
       app=$!
       win=$(xdotool search --sync --onlyvisible --name "^talvor" | head -1)
-      xdotool windowmove "$win" 0 0 windowsize "$win" 1280 860
+      xdotool windowmove "$win" 0 0 windowsize "$win" 1280 830
       sleep 2
       eval "$STEPS"
       sleep 1
@@ -64,8 +64,12 @@ desktop_shots() {
     xdotool key alt+v; sleep 0.5; xdotool key m; sleep 1.5
     xdotool key alt+o; sleep 1"
 
-  # Ctrl+PgDown steps through the ranges: the fourth of 68 is shown.
+  # The open's note (rates turned into counts) is acknowledged; it stays in
+  # the bar. Ctrl+PgDown steps through the ranges: the fourth of 68 is shown.
   scene "$folder/ranges.png" "$samples/uxd/polefig68.uxd" "
+    xdotool key Return; sleep 1
+    win=\$(xdotool search --onlyvisible --name '^talvor - ' | head -1)
+    xdotool windowmove \$win 0 0 windowsize \$win 1280 830; sleep 1
     for i in 1 2 3; do xdotool key ctrl+Next; sleep 0.4; done"
 
   # View > Logarithmic Intensity, then the pointer rests on a peak.

@@ -80,7 +80,7 @@ class DesktopPlotTest : public QObject {
     // Every window on the document follows.
     QCOMPARE(second->range_selector()->text(), QStringLiteral("Range 2 of 3"));
     QCOMPARE(second->plot()->point_count(), 4);
-    QVERIFY(frame->statusBar()->currentMessage().contains(QStringLiteral("range 2 of 3")));
+    QVERIFY(frame->status_text().contains(QStringLiteral("range 2 of 3")));
 
     // Save As writes the range shown.
     port.save_answer = files_.filePath("range2.RAW");
@@ -132,7 +132,7 @@ class DesktopPlotTest : public QObject {
     CChildFrame* child = frame->frames().front();
     QVERIFY(!child->range_selector()->isVisibleTo(child));
     QVERIFY(!child->incomplete_bar()->isVisibleTo(child));
-    QVERIFY(frame->statusBar()->currentMessage().contains(QStringLiteral("50 points")));
+    QVERIFY(frame->status_text().contains(QStringLiteral("50 points")));
   }
 
   void incompleteBarStaysWhileTheDocumentIsOpen() {
@@ -269,7 +269,7 @@ class DesktopPlotTest : public QObject {
     Action(frame, "actionSavePlot")->trigger();
     QCOMPARE(port.save_start_path, files_.filePath("plotme"));
     QVERIFY(QFileInfo::exists(files_.filePath("plotme-figure.svg")));
-    QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Saved plotme-figure.svg"));
+    QCOMPARE(frame->status_text(), QStringLiteral("Saved plotme-figure.svg"));
     // A name the plot cannot be saved as: one message, nothing written.
     port.save_answer = files_.filePath("plotme.bmpx");
     Action(frame, "actionSavePlot")->trigger();
