@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPrintPreviewDialog>
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 
 #include "app/about_box.h"
@@ -107,8 +109,12 @@ void CMainFrame::UpdateTitles() {
                                            : f->document_name();
     f->setWindowTitle(title);
   }
-  CChildFrame* active = ActiveFrame();
-  setWindowTitle(active ? QStringLiteral("talvor - ") + active->windowTitle() : QStringLiteral("talvor"));
+  // The current window, which may be a Compare window rather than a document's.
+  QMdiSubWindow* current = mdi_->currentSubWindow();
+  auto* as_frame = qobject_cast<CChildFrame*>(current);
+  if (!current || (as_frame && std::find(frames_.begin(), frames_.end(), as_frame) == frames_.end()))
+    current = ActiveFrame();
+  setWindowTitle(current ? QStringLiteral("talvor - ") + current->windowTitle() : QStringLiteral("talvor"));
 }
 
 CChildFrame* CMainFrame::ActiveFrame() const {
