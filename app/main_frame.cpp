@@ -135,6 +135,7 @@ CChildFrame* CMainFrame::AddFrame(std::shared_ptr<CTalvorDoc> doc, const QString
   PlaceFrame(frame);
   frame->show();
   mdi_->setActiveSubWindow(frame);
+  ActivateWhenShown(frame);
   UpdateMenus();
   OnSubWindowActivated();
   return frame;

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -80,6 +81,7 @@ class CMainFrame : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QAction* MakeAction(const QString& name, const QString& text, const QString& prompt);
@@ -104,6 +106,7 @@ class CMainFrame : public QMainWindow {
   void OnSubWindowActivated();
   void ShowDocumentStatus();
   void ShowStatus(const QString& text);
+  void ActivateWhenShown(QMdiSubWindow* window);
   void ReadSettings();
   void WriteSettings();
 
@@ -127,6 +130,7 @@ class CMainFrame : public QMainWindow {
   QList<QAction*> window_list_;
   int windows_placed_ = 0;
   QByteArray splitter_state_;
+  QPointer<QMdiSubWindow> pending_active_;
   QList<QMenu*> menus_without_document_;  // menu 128
   QList<QMenu*> menus_with_document_;     // menu 129
   QToolBar* toolbar_;

@@ -13,6 +13,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -182,6 +183,7 @@ QMdiSubWindow* CMainFrame::OnCompare() {
   PlaceFrame(window);
   window->show();
   mdi_->setActiveSubWindow(window);
+  ActivateWhenShown(window);
   return window;
 }
 
@@ -216,11 +218,31 @@ void CMainFrame::ConnectFrame(CChildFrame* frame) {
 void CMainFrame::PlaceFrame(QMdiSubWindow* window) {
   const QSize area = mdi_->viewport()->size();
   if (area.width() < 200 || area.height() < 150) {
-    window->setGeometry(0, 0, 760, 560);
+    // Not laid out yet (a file named at start-up): a size that fits the
+    // default main window, and the next window one step on.
+    const int step = CascadeStep(this) * (windows_placed_++ % 5);
+    window->setGeometry(step, step, 760, 560);
     return;
   }
   const WindowRect r = PlaceNewWindow(area.width(), area.height(), windows_placed_++, CascadeStep(this));
   window->setGeometry(r.x, r.y, r.width, r.height);
+}
+
+void CMainFrame::ActivateWhenShown(QMdiSubWindow* window) {
+  // While a dialog (File > Open) has the focus, the MDI area would hand
+  // activation back to the window that had it before: the new one is
+  // activated again once the main window is active.
+  if (!isActiveWindow()) pending_active_ = window;
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !pending_active_) return;
+  QPointer<QMdiSubWindow> window = pending_active_;
+  pending_active_ = nullptr;
+  QTimer::singleShot(0, this, [this, window] {
+    if (window) mdi_->setActiveSubWindow(window);
+  });
 }
 
 void CMainFrame::OnWindowCascade() {
@@ -262,7 +284,10 @@ void CMainFrame::UpdateWindowMenu() {
 
 void CMainFrame::ShowDocumentStatus() {
   auto* frame = qobject_cast<CChildFrame*>(mdi_->currentSubWindow());
-  if (!frame) return;
+  if (!frame) {
+    if (mdi_->currentSubWindow()) ShowStatus(mdi_->currentSubWindow()->windowTitle());
+    return;
+  }
   const CTalvorDoc& doc = *frame->document();
   const FormatCodec* codec = FindCodec(doc.source_format);
   const std::string format = codec && codec->description ? codec->description : "";
