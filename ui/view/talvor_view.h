@@ -33,8 +33,9 @@ class CTalvorView : public QAbstractScrollArea {
   const std::shared_ptr<CTalvorDoc>& document() const { return doc_; }
 
   // Sets the scroll sizes from the width and height of "i222": the listing
-  // is listing_columns x 10 widths wide and listing_lines heights tall;
-  // a page step is 20 of each, a line step one.
+  // is listing_columns x 10 widths wide and as many heights tall as it has
+  // rows (scrolled to the end, the last row sits at the bottom); a page
+  // step is 20 of each, a line step one.
   void OnInitialUpdate();
   QSize total_size() const { return total_; }
   QSize page_step() const { return page_; }
