@@ -1,31 +1,132 @@
 #include "app/child_frame.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/document.h"
 #include "ui/view/pattern_plot.h"
+#include "ui/view/plot_axes.h"
 #include "ui/view/talvor_view.h"
 
 namespace talvor {
+namespace {
+
+// "file ends after ..." as a sentence of its own.
+QString AsSentence(const std::string& text) {
+  QString s = QString::fromStdString(text);
+  if (!s.isEmpty()) s[0] = s[0].toUpper();
+  if (!s.isEmpty() && !s.endsWith(QLatin1Char('.'))) s += QLatin1Char('.');
+  return s;
+}
+
+}  // namespace
+
+bool SwitchDocumentRange(CTalvorDoc& doc, int range, std::string* reason) {
+  // The window's documents hold every range: switching is a selection.
+  if (doc.SelectRange(range)) return true;
+  // A range not loaded is read into a fresh document, so that a failure
+  // leaves the shown one whole.
+  CTalvorDoc fresh;
+  if (!fresh.OnOpenDocument(doc.source_path(), nullptr, range)) {
+    if (reason) *reason = fresh.last_open().message;
+    return false;
+  }
+  doc = std::move(fresh);
+  return true;
+}
 
 CChildFrame::CChildFrame(std::shared_ptr<CTalvorDoc> doc, QString name, QWidget* parent)
     : QMdiSubWindow(parent), doc_(std::move(doc)), name_(std::move(name)) {
   setAttribute(Qt::WA_DeleteOnClose);
-  auto* splitter = new QSplitter(Qt::Vertical, this);
-  splitter->setObjectName(QStringLiteral("documentSplitter"));
-  plot_ = new PatternPlot(splitter);
-  view_ = new CTalvorView(doc_, splitter);
+  auto* body = new QWidget(this);
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  incomplete_ = new QLabel(body);
+  incomplete_->setObjectName(QStringLiteral("incompleteBar"));
+  incomplete_->setWordWrap(true);
+  incomplete_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  incomplete_->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; color: #4a3800; border-bottom: 1px solid "
+                                            "#d9b84a; padding: 4px 8px; }"));
+  layout->addWidget(incomplete_);
+  range_bar_ = MakeRangeBar();
+  layout->addWidget(range_bar_);
+
+  splitter_ = new QSplitter(Qt::Vertical, body);
+  splitter_->setObjectName(QStringLiteral("documentSplitter"));
+  plot_ = new PatternPlot(splitter_);
+  view_ = new CTalvorView(doc_, splitter_);
   plot_->SetPattern(*doc_);
-  splitter->addWidget(plot_);
-  splitter->addWidget(view_);
+  splitter_->addWidget(plot_);
+  splitter_->addWidget(view_);
   // Two fifths for the pattern, the rest for the listing, as the window grows.
-  splitter->setStretchFactor(0, 2);
-  splitter->setStretchFactor(1, 3);
-  splitter->setSizes({2000, 3000});
-  splitter->setChildrenCollapsible(true);
-  setWidget(splitter);
+  splitter_->setStretchFactor(0, 2);
+  splitter_->setStretchFactor(1, 3);
+  splitter_->setSizes({2000, 3000});
+  splitter_->setChildrenCollapsible(true);
+  layout->addWidget(splitter_, 1);
+  setWidget(body);
   setWindowTitle(name_);
+  UpdateBars();
+}
+
+QWidget* CChildFrame::MakeRangeBar() {
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("rangeBar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(6, 3, 6, 3);
+  range_box_ = new QSpinBox(bar);
+  range_box_->setObjectName(QStringLiteral("rangeSelector"));
+  range_box_->setPrefix(QStringLiteral("Range "));
+  range_box_->setKeyboardTracking(false);
+  range_box_->setAccelerated(true);
+  range_box_->setToolTip(
+      QStringLiteral("The range of the file shown in the plot and the listing (Ctrl+PgDown: next, Ctrl+PgUp: previous)"));
+  row->addWidget(range_box_);
+  row->addStretch(1);
+  // The next and previous range from anywhere in the window.
+  for (auto [key, step] : {std::pair{Qt::Key_PageDown, 1}, std::pair{Qt::Key_PageUp, -1}}) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, s = step] {
+      if (range_bar_->isVisible()) range_box_->setValue(range_box_->value() + s);
+    });
+  }
+  connect(range_box_, &QSpinBox::valueChanged, this, [this](int value) {
+    if (value != range_) emit rangeRequested(this, value);
+  });
+  return bar;
+}
+
+int CChildFrame::range_count() const { return std::max(1, doc_->file_header().range_count); }
+
+void CChildFrame::UpdateBars() {
+  const Outcome& open = doc_->last_open();
+  incomplete_->setVisible(open.level == Level::Warning && !open.message.empty());
+  incomplete_->setText(AsSentence(open.message));
+
+  const int ranges = range_count();
+  range_bar_->setVisible(ranges > 1 && !doc_->source_path().empty());
+  const QSignalBlocker block(range_box_);
+  range_box_->setRange(1, ranges);
+  range_box_->setSuffix(QStringLiteral(" of %1").arg(ranges));
+  range_box_->setValue(range_);
+}
+
+void CChildFrame::DocumentChanged(int range) {
+  range_ = range;
+  plot_->SetPattern(*doc_);
+  view_->Reload();
+  UpdateBars();
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {

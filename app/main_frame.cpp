@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPrintPreviewDialog>
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 
 #include "app/about_box.h"
@@ -26,6 +28,7 @@
 #include "ui/batch/batch_entry.h"
 #include "ui/view/listing_print.h"
 #include "ui/view/pattern_plot.h"
+#include "ui/view/status_text.h"
 #include "ui/view/talvor_view.h"
 
 namespace talvor {
@@ -71,17 +74,24 @@ CMainFrame::CMainFrame(DesktopPort& port, QWidget* parent) : QMainWindow(parent)
   setAcceptDrops(true);
   mdi_ = new QMdiArea(this);
   mdi_->setObjectName(QStringLiteral("mdiArea"));
+  // A main window too small for its documents scrolls to them.
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdi_);
-  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateTitles(); });
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { OnSubWindowActivated(); });
 
   recent_.Load();
   CreateActions();
+  CreatePlotActions();
   CreateMenus();
+  AddPlotMenuItems(menus_with_document_[2], menus_with_document_[3]);
   CreateToolBars();
   CreateStatusBar();
   UpdateRecentFileMenu();
   UpdateMenus();
+  OnSubWindowActivated();
   resize(1100, 760);
+  ReadSettings();
 }
 
 CMainFrame::~CMainFrame() {
@@ -102,8 +112,12 @@ void CMainFrame::UpdateTitles() {
                                            : f->document_name();
     f->setWindowTitle(title);
   }
-  CChildFrame* active = ActiveFrame();
-  setWindowTitle(active ? QStringLiteral("talvor - ") + active->windowTitle() : QStringLiteral("talvor"));
+  // The current window, which may be a Compare window rather than a document's.
+  QMdiSubWindow* current = mdi_->currentSubWindow();
+  auto* as_frame = qobject_cast<CChildFrame*>(current);
+  if (!current || (as_frame && std::find(frames_.begin(), frames_.end(), as_frame) == frames_.end()))
+    current = ActiveFrame();
+  setWindowTitle(current ? QStringLiteral("talvor - ") + current->windowTitle() : QStringLiteral("talvor"));
 }
 
 CChildFrame* CMainFrame::ActiveFrame() const {
@@ -120,20 +134,20 @@ CChildFrame* CMainFrame::AddFrame(std::shared_ptr<CTalvorDoc> doc, const QString
   mdi_->addSubWindow(frame);
   frames_.push_back(frame);
   connect(frame, &CChildFrame::closing, this, &CMainFrame::OnFrameClosing);
-  const QSize area = mdi_->viewport()->size();
-  if (area.width() > 200 && area.height() > 200) frame->resize(area.width() * 3 / 4, area.height() * 4 / 5);
-  else frame->resize(760, 560);
+  ConnectFrame(frame);
+  PlaceFrame(frame);
   frame->show();
   mdi_->setActiveSubWindow(frame);
+  ActivateWhenShown(frame);
   UpdateMenus();
-  UpdateTitles();
+  OnSubWindowActivated();
   return frame;
 }
 
 void CMainFrame::OnFrameClosing(CChildFrame* frame) {
   std::erase(frames_, frame);
   UpdateMenus();
-  UpdateTitles();
+  OnSubWindowActivated();
 }
 
 void CMainFrame::ReportOpenFailure(const QString& path, const std::string& reason, const std::string& caption) {
@@ -158,7 +172,7 @@ CTalvorDoc* CMainFrame::OpenDocumentFile(const QString& path) {
     ReportOpenFailure(full, "The file is empty (0 bytes).", kCaption);
   } else {
     CapturingPort capture(port_);
-    opened = doc->OnOpenDocument(full.toStdString(), &capture);
+    opened = doc->OnOpenDocument(full.toStdString(), &capture, kAllRanges);
     if (!opened) {
       // The core's own box (the unknown-format message) keeps its text and
       // caption; every other failure says what the open pipeline found.
@@ -205,7 +219,11 @@ void CMainFrame::OnFileClose() {
 }
 
 void CMainFrame::OnFileSaveAs() {
-  if (CChildFrame* active = ActiveFrame()) talvor::OnFileSaveAs(*active->document(), active->document_name(), port_);
+  CChildFrame* active = ActiveFrame();
+  if (!active) return;
+  const QString written = talvor::OnFileSaveAs(*active->document(), active->document_name(), port_);
+  if (!written.isEmpty())
+    ShowStatus(QString::fromStdString(SavedText(QFileInfo(written).fileName().toStdString())));
 }
 
 QPrinter& CMainFrame::printer() {
@@ -267,6 +285,7 @@ void CMainFrame::OnWindowArrange() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   // Documents are never modified, so nothing asks to be saved.
+  WriteSettings();
   mdi_->closeAllSubWindows();
   event->accept();
 }

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -16,6 +17,7 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QPrinter;
 class QToolBar;
@@ -25,6 +27,7 @@ namespace talvor {
 class CChildFrame;
 class CTalvorDoc;
 class DesktopPort;
+class PatternPlot;
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -51,9 +54,23 @@ class CMainFrame : public QMainWindow {
   void OnAppAbout();
   void OnWindowNew();
   void OnWindowArrange();
+  void OnWindowCascade();
+  void OnEditCopy();
+  // Plot commands, on the active window's plot.
+  void OnSavePlotAs();
+  void OnCopyPlot();
+  // Overlays the patterns of the open documents in a window of its own.
+  QMdiSubWindow* OnCompare();
+  // Shows another range of the frame's document in every window on it;
+  // false (after a message) when the range cannot be read.
+  bool ShowRange(CChildFrame* frame, int range);
 
   // State, for the commands and for tests.
   CChildFrame* ActiveFrame() const;
+  PatternPlot* ActivePlot() const;
+  // What the status bar's idle pane says: "Ready", the active document's
+  // format and point count, "Saved NAME".
+  QString status_text() const;
   const std::vector<CChildFrame*>& frames() const { return frames_; }
   bool ShowsDocumentMenu() const { return document_menu_shown_; }
   RecentFileList& recent_files() { return recent_; }
@@ -64,6 +81,7 @@ class CMainFrame : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QAction* MakeAction(const QString& name, const QString& text, const QString& prompt);
@@ -77,6 +95,20 @@ class CMainFrame : public QMainWindow {
   CChildFrame* AddFrame(std::shared_ptr<CTalvorDoc> doc, const QString& name);
   void OnFrameClosing(CChildFrame* frame);
   void ReportOpenFailure(const QString& path, const std::string& reason, const std::string& caption);
+  // main_frame_view.cpp: the plot, window and settings side of the frame.
+  void CreatePlotActions();
+  void AddPlotMenuItems(QMenu* view, QMenu* window);
+  void ConnectFrame(CChildFrame* frame);
+  void PlaceFrame(QMdiSubWindow* window);
+  void UpdateWindowMenu();
+  void UpdatePlotActions();
+  void UpdateEditActions();
+  void OnSubWindowActivated();
+  void ShowDocumentStatus();
+  void ShowStatus(const QString& text);
+  void ActivateWhenShown(QMdiSubWindow* window);
+  void ReadSettings();
+  void WriteSettings();
 
   DesktopPort& port_;
   QMdiArea* mdi_;
@@ -92,6 +124,13 @@ class CMainFrame : public QMainWindow {
   QAction *undo_, *cut_, *copy_, *paste_;
   QAction *toggle_toolbar_, *toggle_status_bar_;
   QAction *new_window_, *cascade_, *tile_, *arrange_, *about_;
+  QAction *scale_linear_, *scale_root_, *scale_log_, *unit_scan_, *unit_d_, *unit_q_;
+  QAction *save_plot_, *copy_plot_, *compare_;
+  QMenu* window_menu_ = nullptr;
+  QList<QAction*> window_list_;
+  int windows_placed_ = 0;
+  QByteArray splitter_state_;
+  QPointer<QMdiSubWindow> pending_active_;
   QList<QMenu*> menus_without_document_;  // menu 128
   QList<QMenu*> menus_with_document_;     // menu 129
   QToolBar* toolbar_;

@@ -84,7 +84,7 @@ void CMainFrame::CreateActions() {
   exit_ = MakeAction("actionExit", "E&xit", Prompt("Quit the application; prompts to save documents\nExit"));
   connect(exit_, &QAction::triggered, this, &QWidget::close);
 
-  // Nothing in a listing is edited: the edit commands are shown disabled.
+  // Nothing in a listing is edited: Undo, Cut and Paste are shown disabled.
   undo_ = MakeAction("actionUndo", "&Undo", Prompt("Undo the last action\nUndo"));
   undo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
   cut_ = MakeAction("actionCut", "Cu&t", Prompt("Cut the selection and put it on the Clipboard\nCut"));
@@ -96,6 +96,8 @@ void CMainFrame::CreateActions() {
   paste_ = MakeAction("actionPaste", "&Paste", Prompt("Insert Clipboard contents\nPaste"));
   paste_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
   paste_->setIcon(ToolbarIcon(ToolbarGlyph::Paste));
+  // Copy works on the listing's selected rows; the others have nothing to do.
+  connect(copy_, &QAction::triggered, this, &CMainFrame::OnEditCopy);
   for (QAction* a : {undo_, cut_, copy_, paste_}) a->setEnabled(false);
 
   toggle_toolbar_ = MakeAction("actionToggleToolbar", "&Toolbar", Prompt("Show or hide the toolbar\nToggle ToolBar"));
@@ -110,7 +112,7 @@ void CMainFrame::CreateActions() {
                            Prompt("Open another window for the active document\nNew Window"));
   connect(new_window_, &QAction::triggered, this, &CMainFrame::OnWindowNew);
   cascade_ = MakeAction("actionCascade", "&Cascade", Prompt("Arrange windows so they overlap\nCascade Windows"));
-  connect(cascade_, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
+  connect(cascade_, &QAction::triggered, this, &CMainFrame::OnWindowCascade);
   tile_ = MakeAction("actionTile", "&Tile", Prompt("Arrange windows as non-overlapping tiles\nTile Windows"));
   connect(tile_, &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
   arrange_ = MakeAction("actionArrangeIcons", "&Arrange Icons",

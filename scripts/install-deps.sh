@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6printsupport6 libgl-dev
-  libqcustomplot-dev
+  libqcustomplot-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev libpugixml-dev libzip-dev nlohmann-json3-dev
   pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed
@@ -14,6 +14,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth locales
   libxy-bin  # xyconv: the tests compare the RD and pdCIF readers with it
+  openbox xdotool imagemagick
 )
 
 missing=()

@@ -1,54 +1,102 @@
 #!/usr/bin/env bash
-# Starts the desktop application under a virtual X server on a measurement
-# file and saves a picture of its window.
+# Pictures of the desktop application under a virtual X server.
 #   scripts/screenshot.sh SAMPLE [OUTPUT.png]
+#       the window on one measurement file (docs/screenshot.png by default)
+#   scripts/screenshot.sh --desktop [FOLDER]
+#       the shots the README shows, driven with the keyboard and mouse as a
+#       person would (openbox, xdotool): two documents compared in one plot
+#       (compare.png), the range selector on a 68-range file (ranges.png),
+#       the logarithmic scale with the cursor read-out (log-readout.png).
+#       They go to docs/ by default and need the real samples
+#       (../shared/samples/real, or $TALVOR_SAMPLES).
 #   scripts/screenshot.sh --batch-summary FOLDER [OUTPUT.png]
-# The second form converts a copy of every file of FOLDER to UXD, one of
-# them already converted before, and takes the batch summary at the end.
+#       the Batch Wizard's summary (scripts/screenshot-batch.sh)
 # The application is taken from build/app/talvor (or $TALVOR_BIN).
 set -euo pipefail
 
-batch=
 if [ "${1:-}" = --batch-summary ]; then
-  batch=1
-  shift
+  exec bash "$(dirname "$0")/screenshot-batch.sh" "$@"
 fi
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "usage: $0 SAMPLE [OUTPUT.png] | $0 --batch-summary FOLDER [OUTPUT.png]" >&2
-  exit 2
-fi
+
 here=$(cd "$(dirname "$0")/.." && pwd)
-sample=$1
-output=${2:-$here/docs/screenshot.png}
-[ -n "$batch" ] && output=${2:-$here/docs/batch-summary.png}
 bin=${TALVOR_BIN:-$here/build/app/talvor}
-
-if [ -n "$batch" ]; then
-  [ -d "$sample" ] || { echo "$0: $sample: no such folder" >&2; exit 1; }
-  [ -x "$bin" ] || { echo "$0: $bin not built (ninja -C build talvor)" >&2; exit 1; }
-  command -v xvfb-run >/dev/null || { echo "$0: xvfb-run is not installed (scripts/install-deps.sh)" >&2; exit 1; }
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  # The sources are copied: the run writes beside them, never into FOLDER.
-  mkdir -p "$work/data/converted" "$work/config" "$(dirname "$output")"
-  find "$sample" -maxdepth 1 -type f -exec cp {} "$work/data/" \;
-  first=$(find "$work/data" -maxdepth 1 -type f | sort | head -n 1)
-  [ -n "$first" ] && : > "$work/data/converted/$(basename "${first%.*}").uxd"
-  rm -f "$output"
-  XDG_CONFIG_HOME=$work/config TALVOR_SCREENSHOT=$(realpath -m "$output") TALVOR_SCREENSHOT_BATCH=$work/data \
-    timeout 120 xvfb-run -a -s "-screen 0 1280x860x24" "$bin" || true
-  [ -s "$output" ] || { echo "$0: no picture of the batch summary taken" >&2; exit 1; }
-  echo "$output"
-  exit 0
-fi
-
-[ -f "$sample" ] || { echo "$0: $sample: no such file" >&2; exit 1; }
 [ -x "$bin" ] || { echo "$0: $bin not built (ninja -C build talvor)" >&2; exit 1; }
 command -v xvfb-run >/dev/null || { echo "$0: xvfb-run is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 
-# A settings folder of its own, so the picture shows no recent files of the user.
+# A settings folder of its own, so the pictures show no recent files of the user.
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
+
+# One scene: openbox, talvor on FILE with its main window filling the
+# screen, then the steps given as a shell snippet, then a picture of the screen.
+#   scene OUTPUT FILE STEPS
+scene() {
+  local output=$1 file=$2 steps=$3
+  rm -f "$output"
+  XDG_CONFIG_HOME=$config OUT=$output FILE=$file BIN=$bin STEPS=$steps timeout 90 \
+    xvfb-run -a -s "-screen 0 1280x860x24" bash -c '
+      openbox >/dev/null 2>&1 &
+      sleep 1
+      "$BIN" "$FILE" >/dev/null 2>&1 &
+      app=$!
+      win=$(xdotool search --sync --onlyvisible --name "^talvor" | head -1)
+      xdotool windowmove "$win" 0 0 windowsize "$win" 1280 830
+      sleep 2
+      eval "$STEPS"
+      sleep 1
+      import -window root "$OUT"
+      kill $app 2>/dev/null || true
+    ' || true
+  [ -s "$output" ] || { echo "$0: no picture taken for $output" >&2; return 1; }
+  echo "$output"
+}
+
+desktop_shots() {
+  local folder=${1:-$here/docs}
+  local samples=${TALVOR_SAMPLES:-$here/../shared/samples/real}
+  [ -d "$samples" ] || { echo "$0: $samples: the real samples are not here" >&2; exit 1; }
+  command -v openbox >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null ||
+    { echo "$0: openbox, xdotool and ImageMagick are needed (scripts/install-deps.sh)" >&2; exit 1; }
+  mkdir -p "$folder"
+  folder=$(realpath "$folder")
+  local second
+  second=$(realpath "$samples/raw_v3/pd0102.raw")
+
+  # File > Open types the second file's path; View > Compare Open Documents;
+  # the offset spreads the patterns apart.
+  scene "$folder/compare.png" "$samples/raw_v3/bt86.raw" "
+    xdotool key ctrl+o; sleep 2
+    xdotool type --delay 10 '$second'; xdotool key Return; sleep 2
+    xdotool key alt+v; sleep 0.5; xdotool key m; sleep 1.5
+    xdotool key alt+o; sleep 1"
+
+  # The open's note (rates turned into counts) is acknowledged; it stays in
+  # the bar. Ctrl+PgDown steps through the ranges: the fourth of 68 is shown.
+  scene "$folder/ranges.png" "$samples/uxd/polefig68.uxd" "
+    xdotool key Return; sleep 1
+    win=\$(xdotool search --onlyvisible --name '^talvor - ' | head -1)
+    xdotool windowmove \$win 0 0 windowsize \$win 1280 830; sleep 1
+    for i in 1 2 3; do xdotool key ctrl+Next; sleep 0.4; done"
+
+  # View > Logarithmic Intensity, then the pointer rests on a peak.
+  scene "$folder/log-readout.png" "$samples/raw_v3/bt86.raw" "
+    xdotool key alt+v; sleep 0.5; xdotool key o; sleep 1
+    xdotool mousemove 420 230; sleep 0.3; xdotool mousemove 425 232; sleep 1"
+}
+
+if [ "${1:-}" = "--desktop" ]; then
+  [ $# -le 2 ] || { echo "usage: $0 --desktop [FOLDER]" >&2; exit 2; }
+  desktop_shots "${2:-}"
+  exit
+fi
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 SAMPLE [OUTPUT.png] | $0 --desktop [FOLDER]" >&2
+  exit 2
+fi
+sample=$1
+output=${2:-$here/docs/screenshot.png}
+[ -f "$sample" ] || { echo "$0: $sample: no such file" >&2; exit 1; }
 mkdir -p "$(dirname "$output")"
 rm -f "$output"
 # A file the application cannot open leaves a message box waiting for a

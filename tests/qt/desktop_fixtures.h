@@ -76,6 +76,25 @@ inline QString WriteRawFile(const QString& path, int points) {
   return path;
 }
 
+inline QString WriteText(const QString& path, const QByteArray& text) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(text);
+  return path;
+}
+
+// A UXD file of three 2-theta ranges: 3, 4 and 5 points, the first values
+// 100, 5 and 1000, with Cu K-alpha1.
+inline QString WriteThreeRangeUxd(const QString& path) {
+  return WriteText(path,
+                   "_WL1=1.540600\n_WL2=1.544390\n_WLRATIO=0.5\n_ANODE='Cu'\n"
+                   "_DRIVE='COUPLED'\n_STEPTIME=1.0\n_STEPSIZE=0.02\n_START=10.0\n_2THETA=10.0\n_THETA=5.0\n"
+                   "_COUNTS\n 100 200 300\n"
+                   "_DRIVE='COUPLED'\n_STEPTIME=1.0\n_STEPSIZE=0.05\n_START=20.0\n_2THETA=20.0\n_THETA=10.0\n"
+                   "_COUNTS\n 5 6 7 8\n"
+                   "_DRIVE='COUPLED'\n_STEPTIME=1.0\n_STEPSIZE=0.1\n_START=30.0\n_2THETA=30.0\n_THETA=15.0\n"
+                   "_COUNTS\n 1000 0 10 100 10000\n");
+}
+
 inline bool MentionsFile(const std::string& text, const QString& path) {
   return text.find(QFileInfo(path).fileName().toStdString()) != std::string::npos;
 }

@@ -78,6 +78,10 @@ void ExpectMenu129(CMainFrame* frame, const QStringList& recent_lines) {
   QCOMPARE(MenuLines(MenuNamed(frame, "&File")), file);
   QCOMPARE(MenuLines(MenuNamed(frame, "&Edit")),
            (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
+  QCOMPARE(MenuLines(MenuNamed(frame, "&View")),
+           (QStringList{"&Toolbar", "&Status Bar", "-", "&Linear Intensity", "Square &Root Intensity",
+                        "L&ogarithmic Intensity", "-", "Sc&anned Axis", "&d-Spacing", "&Q", "-", "Save &Plot As...",
+                        "Cop&y Plot", "Co&mpare Open Documents"}));
   QCOMPARE(MenuLines(MenuNamed(frame, "&Window")),
            (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
   QCOMPARE(MenuLines(MenuNamed(frame, "&Help")), (QStringList{"&About talvor..."}));

@@ -148,14 +148,16 @@ class DesktopViewTest : public QObject {
     const int w = metrics.horizontalAdvance("i222");
     const int h = metrics.height();
     QCOMPARE(view.GetDocument()->listing_lines(), 1090);
-    QCOMPARE(view.total_size(), QSize(10 * w, 1090 * h));
+    // As tall as the rows: the last one ends the listing, with no blank
+    // rows below it.
+    QCOMPARE(view.total_size(), QSize(10 * w, 1075 * h));
     QCOMPARE(view.page_step(), QSize(20 * w, 20 * h));
     QCOMPARE(view.line_step(), QSize(w, h));
     view.resize(500, 400);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     // The scroll range reaches the listing's bottom and no further.
-    QCOMPARE(view.verticalScrollBar()->maximum() + view.viewport()->height(), 1090 * h);
+    QCOMPARE(view.verticalScrollBar()->maximum() + view.viewport()->height(), 1075 * h);
   }
 
   void viewFormatsOnlyVisibleRows() {

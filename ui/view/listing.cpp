@@ -192,6 +192,13 @@ std::string ListingModel::Row(int64_t row) const {
   return CFormat("%2.4f   %5.0f", PositionOf(i), static_cast<double>(doc_.data()[i]));
 }
 
+bool ListingModel::DataPoint(int64_t row, double& position, float& intensity) const {
+  if (row < kListingHeaderRows || row >= RowCount()) return false;
+  position = PositionOf(row - kListingHeaderRows);
+  intensity = doc_.data()[row - kListingHeaderRows];
+  return true;
+}
+
 std::vector<ListingLine> BuildListing(const CTalvorDoc& doc) {
   ListingModel model(doc);
   std::vector<ListingLine> rows;

@@ -27,6 +27,9 @@ class ListingModel {
   // 75 + the number of data rows.
   int64_t RowCount() const;
   std::string Row(int64_t row) const;
+  // For a data row: its position and intensity as the record holds them
+  // (the row's text rounds the intensity). False for header rows.
+  bool DataPoint(int64_t row, double& position, float& intensity) const;
 
  private:
   double PositionOf(int64_t point) const;

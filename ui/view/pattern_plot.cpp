@@ -1,77 +1,246 @@
+#include "ui/view/pattern_plot.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QSvgGenerator>
 #include <QWheelEvent>
 
-#include "ui/view/pattern_plot.h"
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include "core/document.h"
 #include "ui/view/scan_axis.h"
 
 namespace talvor {
+namespace {
+
+const QColor kPalette[] = {QColor(20, 70, 160),  QColor(200, 60, 30), QColor(30, 140, 60), QColor(140, 50, 160),
+                           QColor(200, 140, 0), QColor(0, 140, 160), QColor(120, 120, 120)};
+
+// Ticks at round intensities whatever the scale, labelled in counts.
+class IntensityTicker : public QCPAxisTicker {
+ public:
+  explicit IntensityTicker(IntensityScale scale) : scale_(scale) {}
+
+ protected:
+  QVector<double> createTickVector(double, const QCPRange& range) override {
+    QVector<double> ticks;
+    for (double t : IntensityTicks(scale_, range.lower, range.upper, tickCount() + 2))
+      ticks.push_back(ToDisplay(scale_, t));
+    return ticks;
+  }
+  QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+    return QString::fromStdString(TickText(FromDisplay(scale_, tick)));
+  }
+  QVector<double> createSubTickVector(int, const QVector<double>&) override { return {}; }
+
+ private:
+  IntensityScale scale_;
+};
+
+QString Utf8(const std::string& s) { return QString::fromUtf8(s.c_str()); }
+
+}  // namespace
+
+PlotSeries SeriesOf(const CTalvorDoc& doc, const QString& name) {
+  PlotSeries s;
+  s.name = name;
+  const ScanAxis axis = ScanAxisOf(doc.range_header());
+  s.start = axis.start;
+  s.step = doc.range_header().step_size;
+  s.scan_label = axis.label;
+  if (doc.HasData()) s.values.assign(doc.data(), doc.data() + doc.point_count());
+  if (OffersDAndQ(doc.file_header(), doc.range_header())) s.wavelength = WavelengthOf(doc.file_header(), doc.range_header());
+  s.per_second = OpenLeftCountsPerSecond(doc.last_open());
+  return s;
+}
 
 PatternPlot::PatternPlot(QWidget* parent) : QCustomPlot(parent) {
   setObjectName(QStringLiteral("patternPlot"));
-  addGraph();
-  graph(0)->setPen(QPen(QColor(20, 70, 160), 1.0));
-  // Many points per pixel column are drawn as one vertical stroke, which
-  // keeps a million-point pattern as quick to draw as a short one.
-  graph(0)->setAdaptiveSampling(true);
-  yAxis->setLabel(QStringLiteral("Intensity (counts)"));
   setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   axisRect()->setRangeZoom(Qt::Horizontal);
   selectionRect()->setPen(QPen(QColor(20, 70, 160), 1.0, Qt::DashLine));
   selectionRect()->setBrush(QColor(20, 70, 160, 30));
   setMinimumHeight(120);
+  setMouseTracking(true);
+  setContextMenuPolicy(Qt::DefaultContextMenu);
+  readout_item_ = new QCPItemText(this);
+  readout_item_->setObjectName(QStringLiteral("plotReadout"));
+  readout_item_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+  readout_item_->position->setType(QCPItemPosition::ptAxisRectRatio);
+  readout_item_->position->setCoords(0.01, 0.02);
+  readout_item_->setPadding(QMargins(4, 2, 4, 2));
+  readout_item_->setBrush(QColor(255, 255, 255, 220));
+  readout_item_->setClipToAxisRect(true);
+  readout_item_->setVisible(false);
+  legend->setBrush(QColor(255, 255, 255, 220));
+  axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+  SetPatterns({});
 }
 
-void PatternPlot::SetPattern(const CTalvorDoc& doc) {
-  const ScanAxis axis = ScanAxisOf(doc.range_header());
-  xAxis->setLabel(QString::fromUtf8(axis.label.c_str()));
-  QVector<QCPGraphData> points;
-  if (doc.HasData()) {
-    points.resize(doc.point_count());
-    // The same running sum as the listing's 2-theta column.
-    double x = axis.start;
-    const float* values = doc.data();
-    for (int32_t i = 0; i < doc.point_count(); ++i) {
-      points[i] = QCPGraphData(x, values[i]);
-      x += doc.range_header().step_size;
-    }
+void PatternPlot::SetPattern(const CTalvorDoc& doc) { SetPatterns({SeriesOf(doc)}); }
+
+void PatternPlot::SetPatterns(std::vector<PlotSeries> series) {
+  series_ = std::move(series);
+  if (!OffersDAndQ()) unit_ = XUnit::ScanAxis;
+  clearGraphs();
+  for (std::size_t i = 0; i < series_.size(); ++i) {
+    QCPGraph* g = addGraph();
+    g->setPen(QPen(kPalette[i % std::size(kPalette)], 1.0));
+    g->setName(series_[i].name);
+    // Many points per pixel column are drawn as one vertical stroke, which
+    // keeps a million-point pattern as quick to draw as a short one.
+    g->setAdaptiveSampling(true);
   }
-  // A negative step gives descending positions; sorting keeps the data
-  // usable for the graph's binary searches.
-  const bool sorted = doc.range_header().step_size >= 0;
-  graph(0)->data()->set(points, sorted);
+  legend->setVisible(series_.size() > 1);
+  Rebuild();
   ResetView();
 }
 
-int PatternPlot::point_count() const { return graph(0)->data()->size(); }
+int PatternPlot::point_count() const { return graphCount() > 0 ? graph(0)->data()->size() : 0; }
+
+bool PatternPlot::OffersDAndQ() const {
+  if (series_.empty()) return false;
+  return std::all_of(series_.begin(), series_.end(), [](const PlotSeries& s) { return s.wavelength > 0; });
+}
+
+void PatternPlot::SetScale(IntensityScale scale) {
+  if (scale == scale_) return;
+  scale_ = scale;
+  Rebuild();
+  ResetView();
+  emit viewChanged();
+}
+
+void PatternPlot::SetXUnit(XUnit unit) {
+  if (unit != XUnit::ScanAxis && !OffersDAndQ()) unit = XUnit::ScanAxis;
+  if (unit == unit_) return;
+  unit_ = unit;
+  Rebuild();
+  ResetView();
+  emit viewChanged();
+}
+
+void PatternPlot::SetOffset(double fraction) {
+  offset_ = std::max(0.0, fraction);
+  Rebuild();
+  ResetView();
+  emit viewChanged();
+}
+
+double PatternPlot::HighestShown() const {
+  double high = 0;
+  for (const PlotSeries& s : series_)
+    for (float v : s.values) {
+      const double shown = ToDisplay(scale_, v);
+      if (std::isfinite(shown)) high = std::max(high, std::abs(shown));
+    }
+  return high;
+}
+
+void PatternPlot::Rebuild() {
+  const double shift = offset_ > 0 && series_.size() > 1 ? offset_ * HighestShown() : 0.0;
+  for (int i = 0; i < static_cast<int>(series_.size()); ++i) FillGraph(i, shift * i);
+  UpdateLabels();
+}
+
+void PatternPlot::FillGraph(int index, double shift) {
+  const PlotSeries& s = series_[index];
+  QVector<QCPGraphData> points;
+  points.reserve(static_cast<qsizetype>(s.values.size()));
+  // The same running sum as the listing's position column.
+  double position = s.start;
+  for (float v : s.values) {
+    const double x = XInUnit(unit_, position, s.wavelength);
+    position += s.step;
+    if (std::isnan(x)) continue;
+    points.push_back(QCPGraphData(x, ToDisplay(scale_, v) + shift));
+  }
+  // Descending positions (a negative step, or d-spacing) are sorted so
+  // that the graph's binary searches work.
+  const bool sorted = unit_ != XUnit::DSpacing && s.step >= 0;
+  graph(index)->data()->set(points, sorted);
+}
+
+void PatternPlot::UpdateLabels() {
+  const std::string scan_label = series_.empty() ? std::string("2\xCE\xB8 (\xC2\xB0)") : series_[0].scan_label;
+  xAxis->setLabel(Utf8(XAxisTitle(unit_, scan_label)));
+  const bool all_per_second = !series_.empty() && std::all_of(series_.begin(), series_.end(),
+                                                               [](const PlotSeries& s) { return s.per_second; });
+  const bool any_per_second = std::any_of(series_.begin(), series_.end(), [](const PlotSeries& s) { return s.per_second; });
+  // Mixed units have no one title: the legend marks the per-second ones.
+  yAxis->setLabel(any_per_second && !all_per_second ? QStringLiteral("Intensity")
+                                                    : Utf8(IntensityTitle(all_per_second)));
+  for (int i = 0; i < static_cast<int>(series_.size()); ++i)
+    graph(i)->setName(series_[i].name + (any_per_second && !all_per_second && series_[i].per_second
+                                             ? QStringLiteral(" (counts per second)")
+                                             : QString()));
+  yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new IntensityTicker(scale_)));
+}
 
 void PatternPlot::ResetView() {
-  if (graph(0)->data()->isEmpty()) {
+  bool any = false;
+  for (int i = 0; i < graphCount(); ++i) any = any || !graph(i)->data()->isEmpty();
+  if (!any) {
     xAxis->setRange(0, 1);
     yAxis->setRange(0, 1);
   } else {
-    graph(0)->rescaleAxes();
+    rescaleAxes();
     const QCPRange y = yAxis->range();
-    yAxis->setRange(std::min(0.0, y.lower), y.upper + 0.05 * y.size());
+    const double lower = scale_ == IntensityScale::Logarithmic ? y.lower - 0.05 * y.size() : std::min(0.0, y.lower);
+    yAxis->setRange(lower, y.upper + 0.05 * std::max(y.size(), 1e-9));
   }
   replot();
 }
 
-void PatternPlot::mousePressEvent(QMouseEvent* event) {
-  const bool rubber_band = event->button() == Qt::RightButton || (event->modifiers() & Qt::ShiftModifier);
-  setSelectionRectMode(rubber_band ? QCP::srmZoom : QCP::srmNone);
-  QCustomPlot::mousePressEvent(event);
+QString PatternPlot::ReadoutAt(const QPoint& pos) const {
+  if (series_.empty() || !axisRect()->rect().contains(pos) || graph(0)->data()->isEmpty()) return {};
+  const double x = xAxis->pixelToCoord(pos.x());
+  const std::string title = XAxisTitle(unit_, series_[0].scan_label);
+  if (series_.size() > 1) {
+    const double y = FromDisplay(scale_, yAxis->pixelToCoord(pos.y()));
+    return Utf8(ReadoutText(title, x, y, series_[0].per_second));
+  }
+  // One pattern: the point nearest the cursor, as the record holds it.
+  const auto data = graph(0)->data();
+  auto it = data->findBegin(x, false);
+  if (it == data->constEnd()) --it;
+  if (it != data->constBegin() && std::abs((it - 1)->key - x) < std::abs(it->key - x)) --it;
+  return Utf8(ReadoutText(title, it->key, FromDisplay(scale_, it->value), series_[0].per_second));
 }
 
-void PatternPlot::mouseDoubleClickEvent(QMouseEvent* event) {
-  QCustomPlot::mouseDoubleClickEvent(event);
-  ResetView();
+void PatternPlot::ShowReadout(const QString& text) {
+  if (text == readout_) return;
+  readout_ = text;
+  readout_item_->setText(text);
+  readout_item_->setVisible(!text.isEmpty());
+  replot(QCustomPlot::rpQueuedReplot);
+  emit readoutChanged(text);
 }
 
-void PatternPlot::wheelEvent(QWheelEvent* event) {
-  axisRect()->setRangeZoom((event->modifiers() & Qt::ControlModifier) ? Qt::Vertical : Qt::Horizontal);
-  QCustomPlot::wheelEvent(event);
+bool PatternPlot::SavePlot(const QString& path) {
+  const QString ext = QFileInfo(path).suffix().toLower();
+  const int w = width() > 50 ? width() : 1000;
+  const int h = height() > 50 ? height() : 600;
+  if (ext == QLatin1String("png")) return savePng(path, w, h);
+  if (ext == QLatin1String("pdf")) return savePdf(path, w, h);
+  if (ext != QLatin1String("svg")) return false;
+  QSvgGenerator svg;
+  svg.setFileName(path);
+  svg.setSize(QSize(w, h));
+  svg.setViewBox(QRect(0, 0, w, h));
+  svg.setTitle(QStringLiteral("talvor pattern"));
+  QCPPainter painter;
+  if (!painter.begin(&svg)) return false;
+  toPainter(&painter, w, h);
+  return painter.end() && QFileInfo(path).size() > 0;
 }
+
+void PatternPlot::CopyToClipboard() { QApplication::clipboard()->setPixmap(toPixmap()); }
 
 }  // namespace talvor

@@ -6,8 +6,11 @@
 #include <QAbstractScrollArea>
 #include <QSize>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "ui/view/listing.h"
 
@@ -30,8 +33,9 @@ class CTalvorView : public QAbstractScrollArea {
   const std::shared_ptr<CTalvorDoc>& document() const { return doc_; }
 
   // Sets the scroll sizes from the width and height of "i222": the listing
-  // is listing_columns x 10 widths wide and listing_lines heights tall;
-  // a page step is 20 of each, a line step one.
+  // is listing_columns x 10 widths wide and as many heights tall as it has
+  // rows (scrolled to the end, the last row sits at the bottom); a page
+  // step is 20 of each, a line step one.
   void OnInitialUpdate();
   QSize total_size() const { return total_; }
   QSize page_step() const { return page_; }
@@ -51,6 +55,24 @@ class CTalvorView : public QAbstractScrollArea {
   int64_t PrintPages(QPrinter& printer);
   void OnEndPrinting() {}
 
+  // The document changed under the view (another range was read): the
+  // listing starts again at its top, with nothing selected.
+  void Reload();
+
+  // Row selection, as in a text view: a click selects a row, Shift or a
+  // drag extends; the keys move the selection (Shift extends it).
+  bool HasSelection() const { return has_selection_; }
+  int64_t selection_first() const { return std::min(anchor_, current_); }
+  int64_t selection_last() const { return std::max(anchor_, current_); }
+  int64_t current_row() const { return current_; }
+  void SelectRows(int64_t anchor, int64_t current);
+  void SelectAll();
+  // The selected rows as tab-separated text (empty without a selection).
+  std::string SelectedText() const;
+  void CopySelection() const;
+  int64_t row_count() const { return model_->RowCount(); }
+  int row_height() const;
+
   // Rows formatted by the latest paint: the visible ones, not all.
   int64_t rows_formatted_last_paint() const { return rows_formatted_last_paint_; }
 
@@ -58,12 +80,26 @@ class CTalvorView : public QAbstractScrollArea {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ signals:
+  void selectionChanged();
 
  private:
   void UpdateScrollBars();
+  void MoveTo(int64_t row, bool extend);
+  void EnsureVisible(int64_t row);
+  int64_t RowAt(int y) const;
+  int VisibleRows() const;
+  void PaintSelection(QPainter& painter, int64_t origin_y, int row_height);
 
   std::shared_ptr<CTalvorDoc> doc_;
-  ListingModel model_;
+  std::optional<ListingModel> model_;
+  int64_t anchor_ = 0;
+  int64_t current_ = 0;
+  bool has_selection_ = false;
   QSize total_{200, 200};
   QSize page_;
   QSize line_;
