@@ -63,6 +63,15 @@ row_against() {
 
 "$build/bench/make_pattern" "$work/pattern.raw" 1000000
 "$build/bench/make_pattern" "$work/short.raw" 32767
+# 100 ranges of 10,000 points: range 1 of a made pattern, repeated.
+"$build/bench/make_pattern" "$work/one.raw" 10000
+python3 - "$work/one.raw" "$work/ranges.raw" <<'PY'
+import struct, sys
+one = open(sys.argv[1], "rb").read()
+head, rng = bytearray(one[:712]), one[712:]
+struct.pack_into("<i", head, 12, 100)
+open(sys.argv[2], "wb").write(bytes(head) + rng * 100)
+PY
 "$cli" convert "$work/pattern.raw" --format at-v1 -o "$work/at1.Raw" >/dev/null
 "$cli" convert "$work/short.raw" --format at-v2 -o "$work/at2.raw" >/dev/null
 python3 "$here/bench/make_udf.py" "$work/pattern.udf" 1000000
@@ -85,3 +94,5 @@ row_against "brml -> diffracplus" "5x unzip -p" "$work/pattern.brml" \
   "unzip -p '$work/pattern.brml' Experiment0/RawData0.xml >/dev/null" -- \
   "$cli" convert "$work/pattern.brml" --format diffracplus -o "$work/out.raw"
 row "probe 100 MB random" "50 ms" "$work/random.bin" "$cli" show "$work/random.bin"
+row "100 ranges --all-ranges -> diffracplus" "vs cp" "$work/ranges.raw" "$cli" convert "$work/ranges.raw" --all-ranges --format diffracplus -o "$work/ranges.RAW"
+row "100 ranges --all-ranges -> xy (100 files)" "vs cp" "$work/ranges.raw" "$cli" convert "$work/ranges.raw" --all-ranges --format xy -o "$work/ranges.xy"
