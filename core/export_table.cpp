@@ -1,25 +1,10 @@
 #include "core/export_table.h"
 
+#include "formats/registry.h"
+
 namespace talvor {
 
-const std::vector<ExportFormat>& ExportTable() {
-  static const std::vector<ExportFormat> table = {
-      {1, "DIFFRAC-AT V1", ".raw", "Raw", "Diffrac-AT V1 Raw (*.Raw)", "at-v1", ExportAtV1, true, nullptr},
-      {2, "DIFFRAC-AT V2/V3", ".raw", "raw", "Diffrac-AT V2/V3 Raw (*.raw)", "at-v2", ExportAtV2, true, nullptr},
-      {3, "DIFFRACplus V1", ".raw", "RAW", "Diffracplus V1 Raw (*.RAW)", "diffracplus", ExportDiffracPlus, true, nullptr, true},
-      {4, "Plotso (ASCII)", ".plt", "plt", "Plotso files (*.plt)", "plotso", ExportPlotso, true, nullptr},
-      {5, "DBW (ASCII)", ".dbw", "dbw", "DBW files (*.dbw)", "dbw", ExportDbw, true, nullptr},
-      {6, "DBWS (ASCII)", ".dbws", "dbws", "DBWS files (*.dbws)", "dbws", ExportDbws, true, nullptr},
-      {7, "GSAS (ASCII)", ".gas", "gss", "GSAS files (*.gss)", "gsas", ExportGsas, true, nullptr, true},
-      {8, "UXD (ASCII)", ".uxd", "uxd", "Diffrac UXD files (*.uxd)", "uxd", ExportUxd, true, nullptr, true},
-      {9, "Excel (*.csv ASCII)", ".csv", "csv", "Excel files (*.csv)", "csv", ExportCsv, true,
-       "Invalid drive or directory"},
-      {10, "XY (ASCII)", ".xy", "xy", "XY files (*.xy)", "xy", ExportXy, true, nullptr},
-      {11, "XYE (ASCII)", ".xye", "xye", "XYE files (*.xye)", "xye", ExportXye, true, nullptr},
-      {12, "GSAS FXYE (ASCII)", ".fxye", "fxye", "GSAS FXYE files (*.fxye)", "fxye", ExportFxye, true, nullptr, true},
-  };
-  return table;
-}
+const std::vector<ExportFormat>& ExportTable() { return RegisteredExports(); }
 
 const ExportFormat* FindExportFormat(int index) {
   for (const ExportFormat& f : ExportTable())

@@ -1,7 +1,6 @@
 // The export formats: the nine of the batch wizard, numbered in its order,
 // each with its batch extension, its Save As extension and filter entry, and
-// its export operation. Adding a writer is one row here and one file in
-// formats/.
+// its export operation. The rows themselves live in formats/registry.cpp.
 #pragma once
 
 #include <string>
@@ -97,18 +96,5 @@ std::string FileNameOf(const std::string& path);
 // index without a row.
 std::string BatchOutputPath(const std::string& directory, const std::string& source_path, int index);
 
-// Writer accessors defined by each format's own file.
-int ExportAtV1(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
-int ExportAtV2(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
-int ExportDiffracPlus(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
-int ExportPlotso(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
-int ExportDbw(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
-int ExportDbws(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
-int ExportGsas(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
-int ExportUxd(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
-int ExportCsv(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
-int ExportXy(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
-int ExportXye(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
-int ExportFxye(const ExportSource& doc, OutputFile& out, ExportContext& ctx);
 
 }  // namespace talvor

@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes as a measurement file, through the open
 // pipeline, the listing and every export. Built once for all formats
-// (TALVOR_FUZZ_FORMAT 0: detection as for a user's file) and once per
-// reader family (detection limited to that family's probe, so coverage goes
-// deep into one reader).
+// (detection as for a user's file) and once per registered format
+// (TALVOR_FUZZ_CODEC names its codec accessor: detection limited to that
+// format's probe, so coverage goes deep into one reader).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,11 +14,9 @@
 
 #include "core/document.h"
 #include "core/export_table.h"
+#include "formats/registry.h"
 #include "ui/view/listing.h"
 
-#ifndef TALVOR_FUZZ_FORMAT
-#define TALVOR_FUZZ_FORMAT 0
-#endif
 
 namespace {
 
@@ -73,9 +71,11 @@ bool ExportThis(const talvor::CTalvorDoc& doc, size_t size, int nth_available, i
 }
 
 bool Open(talvor::CTalvorDoc& doc, const std::string& path, int32_t range) {
-  return TALVOR_FUZZ_FORMAT == 0
-             ? doc.OnOpenDocument(path, nullptr, range)
-             : doc.OpenAs(path, static_cast<talvor::SourceFormat>(TALVOR_FUZZ_FORMAT), nullptr, range);
+#ifdef TALVOR_FUZZ_CODEC
+  return doc.OpenAs(path, talvor::TALVOR_FUZZ_CODEC().code, nullptr, range);
+#else
+  return doc.OnOpenDocument(path, nullptr, range);
+#endif
 }
 
 // A file of several ranges is also opened at a later one (picked by the

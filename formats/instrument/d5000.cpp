@@ -19,7 +19,7 @@
 #include <cstring>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "formats/instrument/vax_float.h"
 
 namespace talvor {
@@ -574,14 +574,26 @@ int ReadD5000V1Data(SourceFile& file, int32_t count, float* values, ReadContext&
 }
 
 const FormatCodec& D5000V2Codec() {
-  static const FormatCodec codec = {SourceFormat::D5000V2, "D5000 V2.", "D5000 V2 raw", ProbeD5000V2,
-                                    nullptr, nullptr, nullptr, ReadD5000V2Headers, ReadD5000V2Data, 4, true};
+  static const FormatCodec codec = {.code = SourceFormat::D5000V2,
+                                    .name = "D5000 V2.",
+                                    .description = "D5000 V2 raw",
+                                    .probe = ProbeD5000V2,
+                                    .read_headers = ReadD5000V2Headers,
+                                    .read_data = ReadD5000V2Data,
+                                    .min_bytes_per_value = 4,
+                                    .available = true};
   return codec;
 }
 
 const FormatCodec& D5000V1Codec() {
-  static const FormatCodec codec = {SourceFormat::D5000V1, "D5000 V1.", "D5000 V1 raw", ProbeD5000V1,
-                                    nullptr, nullptr, nullptr, ReadD5000V1Headers, ReadD5000V1Data, 4, true};
+  static const FormatCodec codec = {.code = SourceFormat::D5000V1,
+                                    .name = "D5000 V1.",
+                                    .description = "D5000 V1 raw",
+                                    .probe = ProbeD5000V1,
+                                    .read_headers = ReadD5000V1Headers,
+                                    .read_data = ReadD5000V1Data,
+                                    .min_bytes_per_value = 4,
+                                    .available = true};
   return codec;
 }
 

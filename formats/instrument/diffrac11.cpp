@@ -24,7 +24,7 @@
 #include <string>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "formats/instrument/vax_float.h"
 
 namespace talvor {
@@ -482,16 +482,26 @@ int ReadDiffrac5Data(SourceFile& file, int32_t count, float* values, ReadContext
 }
 
 const FormatCodec& Diffrac11Codec() {
-  static const FormatCodec codec = {SourceFormat::Diffrac11, "DIFFRAC-11.", "DIFFRAC-11 raw",
-                                    ProbeDiffrac11, nullptr, nullptr, nullptr,
-                                    ReadDiffrac11Headers, ReadDiffrac11Data, 4, true};
+  static const FormatCodec codec = {.code = SourceFormat::Diffrac11,
+                                    .name = "DIFFRAC-11.",
+                                    .description = "DIFFRAC-11 raw",
+                                    .probe = ProbeDiffrac11,
+                                    .read_headers = ReadDiffrac11Headers,
+                                    .read_data = ReadDiffrac11Data,
+                                    .min_bytes_per_value = 4,
+                                    .available = true};
   return codec;
 }
 
 const FormatCodec& Diffrac5Codec() {
-  static const FormatCodec codec = {SourceFormat::Diffrac5, "DIFFRAC-5.", "DIFFRAC-5 raw",
-                                    ProbeDiffrac5, nullptr, nullptr, nullptr,
-                                    ReadDiffrac5Headers, ReadDiffrac5Data, 4, true};
+  static const FormatCodec codec = {.code = SourceFormat::Diffrac5,
+                                    .name = "DIFFRAC-5.",
+                                    .description = "DIFFRAC-5 raw",
+                                    .probe = ProbeDiffrac5,
+                                    .read_headers = ReadDiffrac5Headers,
+                                    .read_data = ReadDiffrac5Data,
+                                    .min_bytes_per_value = 4,
+                                    .available = true};
   return codec;
 }
 

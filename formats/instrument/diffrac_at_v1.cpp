@@ -22,7 +22,7 @@
 #include <limits>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "core/document.h"
 #include "core/file_time.h"
 #include "formats/instrument/diffrac_at_common.h"
@@ -253,9 +253,16 @@ int ExportAtV1(const ExportSource& doc, OutputFile& out, ExportContext& ctx) {
 }
 
 const FormatCodec& AtV1Codec() {
-  static const FormatCodec codec = {SourceFormat::AtV1, "DIFFRAC-AT V1.", "DIFFRAC-AT V1 raw",
-                                    ProbeAtV1, ReadAtV1FileHeader, ReadAtV1RangeHeader,
-                                    SkipAtV1Range, nullptr, ReadRawData, 4, true};
+  static const FormatCodec codec = {.code = SourceFormat::AtV1,
+                                    .name = "DIFFRAC-AT V1.",
+                                    .description = "DIFFRAC-AT V1 raw",
+                                    .probe = ProbeAtV1,
+                                    .read_file_header = ReadAtV1FileHeader,
+                                    .read_range_header = ReadAtV1RangeHeader,
+                                    .skip_range = SkipAtV1Range,
+                                    .read_data = ReadRawData,
+                                    .min_bytes_per_value = 4,
+                                    .available = true};
   return codec;
 }
 

@@ -28,7 +28,7 @@
 #include <limits>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "core/document.h"
 #include "formats/instrument/diffrac_at_common.h"
 
@@ -607,9 +607,16 @@ int ExportAtV2(const ExportSource& doc, OutputFile& out, ExportContext& ctx) {
 }
 
 const FormatCodec& AtV2Codec() {
-  static const FormatCodec codec = {SourceFormat::AtV2, "DIFFRAC-AT V2/V3.", "DIFFRAC-AT V2/V3 raw",
-                                    ProbeAtV2, ReadAtV2FileHeader, ReadAtV2RangeHeader,
-                                    SkipAtV2Range, nullptr, ReadAtV2Data, 4, true};
+  static const FormatCodec codec = {.code = SourceFormat::AtV2,
+                                    .name = "DIFFRAC-AT V2/V3.",
+                                    .description = "DIFFRAC-AT V2/V3 raw",
+                                    .probe = ProbeAtV2,
+                                    .read_file_header = ReadAtV2FileHeader,
+                                    .read_range_header = ReadAtV2RangeHeader,
+                                    .skip_range = SkipAtV2Range,
+                                    .read_data = ReadAtV2Data,
+                                    .min_bytes_per_value = 4,
+                                    .available = true};
   return codec;
 }
 

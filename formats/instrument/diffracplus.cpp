@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "core/document.h"
 #include "core/export_table.h"
 
@@ -152,9 +152,16 @@ int ExportDiffracPlus(const ExportSource& doc, OutputFile& out, ExportContext& c
 }
 
 const FormatCodec& DiffracPlusCodec() {
-  static const FormatCodec codec = {SourceFormat::DiffracPlus, "DIFFRAC-PLUS.", "DIFFRACplus RAW",
-                                    ProbeDiffracPlus, ReadDiffracPlusHeader, ReadDiffracPlusRange,
-                                    SkipDiffracPlusRange, nullptr, ReadRawData, 4, true};
+  static const FormatCodec codec = {.code = SourceFormat::DiffracPlus,
+                                    .name = "DIFFRAC-PLUS.",
+                                    .description = "DIFFRACplus RAW",
+                                    .probe = ProbeDiffracPlus,
+                                    .read_file_header = ReadDiffracPlusHeader,
+                                    .read_range_header = ReadDiffracPlusRange,
+                                    .skip_range = SkipDiffracPlusRange,
+                                    .read_data = ReadRawData,
+                                    .min_bytes_per_value = 4,
+                                    .available = true};
   return codec;
 }
 

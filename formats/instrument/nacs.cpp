@@ -19,7 +19,7 @@
 #include <cstring>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "formats/instrument/d5000.h"
 
 namespace talvor {
@@ -284,8 +284,14 @@ int ReadNacsData(SourceFile& file, int32_t count, float* values, ReadContext& ct
 }
 
 const FormatCodec& NacsCodec() {
-  static const FormatCodec codec = {SourceFormat::Nacs, "NACS.", "NACS raw", ProbeNacs, nullptr, nullptr,
-                                    nullptr, ReadNacsHeaders, ReadNacsData, 2, true};
+  static const FormatCodec codec = {.code = SourceFormat::Nacs,
+                                    .name = "NACS.",
+                                    .description = "NACS raw",
+                                    .probe = ProbeNacs,
+                                    .read_headers = ReadNacsHeaders,
+                                    .read_data = ReadNacsData,
+                                    .min_bytes_per_value = 2,
+                                    .available = true};
   return codec;
 }
 

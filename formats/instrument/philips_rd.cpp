@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 
 namespace talvor {
 

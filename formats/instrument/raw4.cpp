@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "formats/instrument/diffracplus.h"
 
 namespace talvor {
@@ -411,9 +411,16 @@ int ReadRaw4Data(SourceFile& file, int32_t count, float* values, ReadContext& ct
 }
 
 const FormatCodec& Raw4Codec() {
-  static const FormatCodec codec = {SourceFormat::Raw4, "Bruker RAW4.", "Bruker RAW4 (DIFFRAC.SUITE)",
-                                    ProbeRaw4, ReadRaw4Header, ReadRaw4Range, SkipRaw4Range,
-                                    nullptr, ReadRaw4Data, 4, true};
+  static const FormatCodec codec = {.code = SourceFormat::Raw4,
+                                    .name = "Bruker RAW4.",
+                                    .description = "Bruker RAW4 (DIFFRAC.SUITE)",
+                                    .probe = ProbeRaw4,
+                                    .read_file_header = ReadRaw4Header,
+                                    .read_range_header = ReadRaw4Range,
+                                    .skip_range = SkipRaw4Range,
+                                    .read_data = ReadRaw4Data,
+                                    .min_bytes_per_value = 4,
+                                    .available = true};
   return codec;
 }
 

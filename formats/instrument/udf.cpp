@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "core/file_time.h"
 
 namespace talvor {
@@ -475,9 +475,14 @@ int ReadUdfData(SourceFile& file, int32_t count, float* values, ReadContext& ctx
 }
 
 const FormatCodec& UdfCodec() {
-  static const FormatCodec codec = {SourceFormat::Udf, "Philips UDF.", "Philips UDF text",
-                                    ProbeUdf, nullptr, nullptr, nullptr,
-                                    ReadUdfHeaders, ReadUdfData, 1, true};
+  static const FormatCodec codec = {.code = SourceFormat::Udf,
+                                    .name = "Philips UDF.",
+                                    .description = "Philips UDF text",
+                                    .probe = ProbeUdf,
+                                    .read_headers = ReadUdfHeaders,
+                                    .read_data = ReadUdfData,
+                                    .min_bytes_per_value = 1,
+                                    .available = true};
   return codec;
 }
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "formats/text/scan_axes.h"
 #include "formats/text/zip_container.h"
 

@@ -9,6 +9,7 @@
 #include "core/cformat.h"
 #include "core/document.h"
 #include "core/export_table.h"
+#include "formats/registry.h"
 #include "formats/text/xy.h"
 
 namespace talvor {

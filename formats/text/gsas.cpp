@@ -12,6 +12,7 @@
 #include "core/cformat.h"
 #include "core/document.h"
 #include "core/export_table.h"
+#include "formats/registry.h"
 #include "formats/text/export_helpers.h"
 
 namespace talvor {

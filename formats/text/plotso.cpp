@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "core/document.h"
 #include "core/export_table.h"
 #include "core/file_time.h"
@@ -437,9 +437,14 @@ int ExportPlotso(const ExportSource& doc, OutputFile& out, ExportContext&) {
 }
 
 const FormatCodec& PlotsoCodec() {
-  static const FormatCodec codec = {SourceFormat::Plotso, "PLOTSO.", "GADDS PLOTSO text",
-                                    ProbePlotso, nullptr, nullptr, nullptr, ReadPlotsoHeader,
-                                    ReadPlotsoData, 1, true};
+  static const FormatCodec codec = {.code = SourceFormat::Plotso,
+                                    .name = "PLOTSO.",
+                                    .description = "GADDS PLOTSO text",
+                                    .probe = ProbePlotso,
+                                    .read_headers = ReadPlotsoHeader,
+                                    .read_data = ReadPlotsoData,
+                                    .min_bytes_per_value = 1,
+                                    .available = true};
   return codec;
 }
 

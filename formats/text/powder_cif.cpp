@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "formats/text/scan_grid.h"
 #include "formats/text/text_buffer.h"
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "formats/text/scan_axes.h"
 
 namespace talvor {

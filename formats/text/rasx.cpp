@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "formats/text/ras.h"
 #include "formats/text/zip_container.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "formats/text/held_values.h"
 #include "formats/text/scan_grid.h"
 #include "formats/text/scan_axes.h"
@@ -414,9 +414,14 @@ int ReadUxdHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadCo
 }
 
 const FormatCodec& UxdReaderCodec() {
-  static const FormatCodec codec = {SourceFormat::UxdText, "UXD.", "Bruker UXD text",
-                                    ProbeUxd, nullptr, nullptr, nullptr, ReadUxdHeaders,
-                                    ReadHeldValues, 1, true};
+  static const FormatCodec codec = {.code = SourceFormat::UxdText,
+                                    .name = "UXD.",
+                                    .description = "Bruker UXD text",
+                                    .probe = ProbeUxd,
+                                    .read_headers = ReadUxdHeaders,
+                                    .read_data = ReadHeldValues,
+                                    .min_bytes_per_value = 1,
+                                    .available = true};
   return codec;
 }
 

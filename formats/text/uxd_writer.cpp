@@ -8,6 +8,7 @@
 #include "core/cformat.h"
 #include "core/document.h"
 #include "core/export_table.h"
+#include "formats/registry.h"
 #include "formats/text/uxd_writer.h"
 
 namespace talvor {

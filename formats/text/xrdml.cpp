@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "formats/text/held_values.h"
 #include "formats/text/scan_grid.h"
 #include "formats/text/scan_axes.h"
@@ -453,12 +453,21 @@ int ReadXrdmlHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, Read
 
 const FormatCodec& XrdmlCodec() {
 #ifdef TALVOR_HAVE_PUGIXML
-  static const FormatCodec codec = {SourceFormat::Xrdml, "PANalytical XRDML.", "PANalytical XRDML",
-                                    ProbeXrdml, nullptr, nullptr, nullptr, ReadXrdmlHeaders,
-                                    ReadHeldValues, 1, true};
+  static const FormatCodec codec = {.code = SourceFormat::Xrdml,
+                                    .name = "PANalytical XRDML.",
+                                    .description = "PANalytical XRDML",
+                                    .probe = ProbeXrdml,
+                                    .read_headers = ReadXrdmlHeaders,
+                                    .read_data = ReadHeldValues,
+                                    .min_bytes_per_value = 1,
+                                    .available = true};
 #else
-  static const FormatCodec codec = {SourceFormat::Xrdml, "PANalytical XRDML.", "PANalytical XRDML (needs pugixml)",
-                                    ProbeXrdml, nullptr, nullptr, nullptr, nullptr, nullptr, 1, false};
+  static const FormatCodec codec = {.code = SourceFormat::Xrdml,
+                                    .name = "PANalytical XRDML.",
+                                    .description = "PANalytical XRDML (needs pugixml)",
+                                    .probe = ProbeXrdml,
+                                    .min_bytes_per_value = 1,
+                                    .available = false};
 #endif
   return codec;
 }

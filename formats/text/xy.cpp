@@ -10,6 +10,7 @@
 #include "core/cformat.h"
 #include "core/document.h"
 #include "core/export_table.h"
+#include "formats/registry.h"
 #include "core/scanned_axis.h"
 
 namespace talvor {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/cformat.h"
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "formats/text/xy.h"
 
 namespace talvor {
@@ -245,8 +245,13 @@ int ProbeXy(SourceFile& file, ReadContext&) {
 }  // namespace
 
 const FormatCodec& XyReaderCodec() {
-  static const FormatCodec codec = {SourceFormat::XyText, "XY.", "XY/XYE column text", ProbeXy,
-                                    nullptr, nullptr, nullptr, nullptr, nullptr, 1, true, ReadXyMeasurement};
+  static const FormatCodec codec = {.code = SourceFormat::XyText,
+                                    .name = "XY.",
+                                    .description = "XY/XYE column text",
+                                    .probe = ProbeXy,
+                                    .min_bytes_per_value = 1,
+                                    .available = true,
+                                    .read_measurement = ReadXyMeasurement};
   return codec;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/codec_table.h"
+#include "formats/registry.h"
 #include "core/document.h"
 #include "core/export_table.h"
 #include "core/source_file.h"

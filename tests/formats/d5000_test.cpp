@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/codec_table.h"
+#include "formats/registry.h"
 #include "core/document.h"
 #include "formats/instrument/d5000.h"
 #include "formats/instrument/vax_float.h"

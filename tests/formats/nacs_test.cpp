@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/codec_table.h"
+#include "formats/registry.h"
 #include "core/document.h"
 #include "formats/instrument/nacs.h"
 #include "formats/instrument/vax_float.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/codec_table.h"
+#include "formats/registry.h"
 #include "core/document.h"
 #include "scan_fixtures.h"
 #include "test_util.h"
