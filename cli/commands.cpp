@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,50 +73,19 @@ const ExportFormat* FormatFromOption(const std::string& text) {
   return FindExportFormatByName(text);
 }
 
-// The outputs a run has written or will write, and its sources: an output
-// name is taken once, and never over a source.
-class RunClaims {
- public:
-  RunClaims(const std::vector<std::string>& sources, const std::vector<BatchTarget>& planned) {
-    for (const std::string& s : sources) owner_[Key(s)] = kSource;
-    for (std::size_t i = 0; i < planned.size(); ++i) owner_.emplace(Key(planned[i].path), static_cast<int>(i));
-  }
-  std::string Claim(const std::string& path, int owner) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto [it, fresh] = owner_.emplace(Key(path), owner);
-    if (fresh || it->second == owner) return {};
-    return it->second == kSource ? "would write over one of the run's own sources; not written"
-                                 : "another output of this run has the same name; not written";
-  }
-
- private:
-  static constexpr int kSource = -1;
-  static std::string Key(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : p.string();
-  }
-  std::mutex mutex_;
-  std::map<std::string, int> owner_;
-};
-
-// The claims of one source's outputs.
-class SourceClaims : public OutputClaims {
- public:
-  SourceClaims(RunClaims* run, int owner) : run_(run), owner_(owner) {}
-  std::string Claim(const std::string& path) override { return run_ ? run_->Claim(path, owner_) : std::string(); }
-
- private:
-  RunClaims* run_;
-  int owner_;
-};
+// The planned outputs' paths, for the run's claims.
+std::vector<std::string> PlannedPaths(const std::vector<BatchTarget>& targets) {
+  std::vector<std::string> paths;
+  for (const BatchTarget& t : targets) paths.push_back(t.path);
+  return paths;
+}
 
 void WriteEveryRange(CTalvorDoc& doc, const ExportFormat& format, const std::string& target, OutputClaims& claims,
                      FileReport& report) {
   std::string console;
   RangeExportResult result = ExportRangeOutputs(doc, format, PlanRangeOutputs(doc, format, target), &claims, &console);
   if (!console.empty()) report.lines.emplace_back(stdout, console);
-  for (const auto& [path, reason] : result.failures) report.Error(path, reason);
+  for (const RangeExportFailure& f : result.failures) report.Error(f.path, f.reason);
   if (!result.failures.empty()) report.status = kExitFailed;
 }
 
@@ -191,7 +159,7 @@ class ProgressLine {
 int ConvertIntoFolder(const std::vector<std::string>& files, const ExportFormat& format,
                       const ConvertOptions& options) {
   const std::vector<BatchTarget> targets = PlanBatchTargets(options.out_dir, files, format.index, true);
-  RunClaims run(files, targets);
+  RunClaims run(files, PlannedPaths(targets));
   const int jobs = options.jobs;
   const std::size_t count = files.size();
   std::vector<FileReport> reports(count);

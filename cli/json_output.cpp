@@ -17,6 +17,7 @@
 #include "core/export_table.h"
 #include "core/header_fields.h"
 #include "core/loaded_range.h"
+#include "core/open_pipeline.h"
 #include "formats/text/xy.h"
 
 namespace talvor::cli {
@@ -80,24 +81,25 @@ json HeaderObject(const RawFileHeader& file, const RawRangeHeader& range) {
   return header;
 }
 
-json MeasurementObject(const std::string& file, const LoadedRange& loaded, bool with_data) {
+json MeasurementObject(const std::string& file, const LoadedFile& loaded, const MeasuredRange& range,
+                       bool with_data) {
   json object = {
       {"file", Tagged(file)},
       {"source_format", SourceFormatDescription(loaded.source_format)},
       {"source_format_code", static_cast<int>(loaded.source_format)},
-      {"range", loaded.range},
+      {"range", range.number},
       {"ranges", loaded.ranges},
-      {"axis", ProfileAxisName(loaded.range_header)},
-      {"points", loaded.values.size()},
-      {"header", HeaderObject(loaded.file_header, loaded.range_header)},
+      {"axis", ProfileAxisName(range.header)},
+      {"points", range.values.size()},
+      {"header", HeaderObject(loaded.measurement.file_header, range.header)},
       {"warnings", json::array()},
   };
   for (const std::string& w : loaded.warnings) object["warnings"].push_back(Tagged(w));
   if (!with_data) return object;
   json x = json::array(), y = json::array();
-  for (std::size_t i = 0; i < loaded.values.size(); ++i) {
-    x.push_back(ProfilePosition(loaded.range_header, static_cast<int32_t>(i)));
-    y.push_back(WidenFloat(loaded.values[i]));
+  for (std::size_t i = 0; i < range.values.size(); ++i) {
+    x.push_back(ProfilePosition(range.header, static_cast<int32_t>(i)));
+    y.push_back(WidenFloat(range.values[i]));
   }
   object["x"] = std::move(x);
   object["y"] = std::move(y);
@@ -114,11 +116,11 @@ void PrintLine(const json& value) {
 
 std::string JsonString(const std::string& text) { return Dump(json(Tagged(text))); }
 
-// Prints range k of file as one object (or its error); returns the exit
-// status and sets ranges to how many the file holds.
-int PrintRangeJson(const std::string& file, int32_t k, bool with_data, int32_t& ranges) {
-  LoadedRange loaded;
-  if (!LoadRange(file, k, loaded)) {
+// Prints the range asked for of file (every range with kAllRanges, one
+// object each), or its error, from one open; returns the exit status.
+int PrintFileJson(const std::string& file, int32_t range, bool with_data) {
+  LoadedFile loaded;
+  if (!LoadFile(file, range, loaded)) {
     std::fflush(stdout);
     std::fprintf(stderr, "talvor-cli: %s: %s\n", file.c_str(), loaded.outcome.message.c_str());
     PrintLine({{"file", Tagged(file)}, {"error", Tagged(loaded.outcome.message)}});
@@ -128,8 +130,7 @@ int PrintRangeJson(const std::string& file, int32_t k, bool with_data, int32_t& 
     std::fflush(stdout);
     std::fprintf(stderr, "talvor-cli: %s: warning: %s\n", file.c_str(), loaded.outcome.message.c_str());
   }
-  ranges = loaded.ranges;
-  PrintLine(MeasurementObject(file, loaded, with_data));
+  for (const MeasuredRange& r : loaded.measurement.ranges) PrintLine(MeasurementObject(file, loaded, r, with_data));
   return kExitOk;
 }
 
@@ -137,14 +138,8 @@ int PrintRangeJson(const std::string& file, int32_t k, bool with_data, int32_t& 
 // range in turn.
 int RunShowJson(const ShowJsonOptions& options) {
   int worst = kExitOk;
-  for (const std::string& file : options.files) {
-    int32_t ranges = 1;
-    const int32_t first = options.range == 0 ? 1 : options.range;
-    int status = PrintRangeJson(file, first, options.with_data, ranges);
-    worst = std::max(worst, status);
-    for (int32_t k = 2; options.range == 0 && status == kExitOk && k <= ranges; ++k)
-      worst = std::max(worst, status = PrintRangeJson(file, k, options.with_data, ranges));
-  }
+  for (const std::string& file : options.files)
+    worst = std::max(worst, PrintFileJson(file, options.range == 0 ? kAllRanges : options.range, options.with_data));
   return std::fflush(stdout) == 0 ? worst : kExitFailed;
 }
 

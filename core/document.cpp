@@ -98,6 +98,12 @@ std::vector<float> CTalvorDoc::TakeValues() {
   return r ? std::move(r->values) : std::vector<float>();
 }
 
+Measurement CTalvorDoc::TakeMeasurement() {
+  Measurement taken = std::move(measurement_);
+  measurement_ = Measurement();
+  return taken;
+}
+
 void CTalvorDoc::AppendConversionNote() {
   RawFileHeader& h = measurement_.file_header;
   std::string text(FieldText(h.comment));

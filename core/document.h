@@ -83,6 +83,9 @@ class CTalvorDoc {
   // Moves the values of the range shown out of the document (for callers
   // that hand them on without a copy); the range is left empty.
   std::vector<float> TakeValues();
+  // Moves the whole measurement out (every loaded range, no copy); the
+  // document is left with none.
+  Measurement TakeMeasurement();
 
   // Called with the source's path once a format has claimed it, before its
   // headers are read: lets the tests change the file under the reader, as

@@ -5,11 +5,10 @@
 
 namespace talvor {
 
-bool OpenRange(CTalvorDoc& doc, const std::string& path, int32_t range, LoadedRange& out) {
+bool OpenFile(CTalvorDoc& doc, const std::string& path, int32_t range, LoadedFile& out) {
   const bool opened = doc.OnOpenDocument(path, nullptr, range);
   out.outcome = doc.last_open();
   out.source_format = doc.source_format();
-  out.range = range;
   // A file that could not be opened at all (missing, no permission, a
   // folder) is the operating system's to report. Once a format has claimed
   // the file, its readers' error numbers mean a damaged file (a truncated
@@ -22,12 +21,21 @@ bool OpenRange(CTalvorDoc& doc, const std::string& path, int32_t range, LoadedRa
   return true;
 }
 
-bool LoadRange(const std::string& path, int32_t range, LoadedRange& out) {
+bool LoadFile(const std::string& path, int32_t range, LoadedFile& out) {
   CTalvorDoc doc;
-  if (!OpenRange(doc, path, range, out)) return false;
-  out.file_header = doc.file_header();
-  out.range_header = doc.range_header();
-  out.values = doc.TakeValues();
+  if (!OpenFile(doc, path, range, out)) return false;
+  const RawRangeHeader shown = doc.range_header();
+  const int32_t number = doc.current_range();
+  // Moved, not copied: a single range costs what it did when only its
+  // values were handed out.
+  out.measurement = doc.TakeMeasurement();
+  // A file that holds no points still reports one (empty) range, as the
+  // document shows it.
+  if (out.measurement.ranges.empty()) {
+    MeasuredRange& empty = out.measurement.ranges.emplace_back();
+    empty.number = number;
+    empty.header = shown;
+  }
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "core/range_outputs.h"
 
+#include <filesystem>
 #include <string>
 
 #include "core/cformat.h"
@@ -34,6 +35,26 @@ std::string FewerRangesWarning(int32_t ranges_in_file, int32_t written) {
                  written);
 }
 
+RunClaims::RunClaims(const std::vector<std::string>& sources, const std::vector<std::string>& planned) {
+  for (const std::string& s : sources) owner_[Key(s)] = kSource;
+  for (std::size_t i = 0; i < planned.size(); ++i) owner_.emplace(Key(planned[i]), static_cast<int>(i));
+}
+
+std::string RunClaims::Claim(const std::string& path, int owner) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto [it, fresh] = owner_.emplace(Key(path), owner);
+  if (fresh || it->second == owner) return {};
+  return it->second == kSource ? "would write over one of the run's own sources; not written"
+                               : "another output of this run has the same name; not written";
+}
+
+// Names of one file compare equal however they are spelled (., .., links).
+std::string RunClaims::Key(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path : p.string();
+}
+
 RangeExportResult ExportRangeOutputs(CTalvorDoc& doc, const ExportFormat& format,
                                      const std::vector<RangeOutput>& outputs, OutputClaims* claims,
                                      std::string* console) {
@@ -41,12 +62,12 @@ RangeExportResult ExportRangeOutputs(CTalvorDoc& doc, const ExportFormat& format
   for (const RangeOutput& output : outputs) {
     const std::string refused = claims ? claims->Claim(output.path) : std::string();
     if (!refused.empty()) {
-      result.failures.emplace_back(output.path, refused);
+      result.failures.push_back({output.path, refused, 0});
       continue;
     }
     Outcome written = doc.ExportRangesTo(format.index, output.ranges, output.path, nullptr, console);
     if (written.ok()) ++result.written;
-    else result.failures.emplace_back(output.path, written.message);
+    else result.failures.push_back({output.path, written.message, written.system_error});
   }
   return result;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,10 +45,44 @@ class OutputClaims {
   virtual std::string Claim(const std::string& path) = 0;
 };
 
+// The outputs a run has written or will write, and its sources: an output
+// name is taken once, and never over a source. Planned outputs are taken up
+// front by their source (owner = index in planned), so a range output
+// NAME_K never takes the name another source's output was given. Safe to
+// share between threads.
+class RunClaims {
+ public:
+  RunClaims(const std::vector<std::string>& sources, const std::vector<std::string>& planned);
+  // "" when owner may write path (and now holds it), else the reason.
+  std::string Claim(const std::string& path, int owner);
+
+ private:
+  static constexpr int kSource = -1;
+  static std::string Key(const std::string& path);
+  std::mutex mutex_;
+  std::map<std::string, int> owner_;
+};
+
+// The claims of one source's outputs in a run.
+class SourceClaims : public OutputClaims {
+ public:
+  SourceClaims(RunClaims* run, int owner) : run_(run), owner_(owner) {}
+  std::string Claim(const std::string& path) override { return run_ ? run_->Claim(path, owner_) : std::string(); }
+
+ private:
+  RunClaims* run_;
+  int owner_;
+};
+
 // Writes the outputs one after the other; each failure is reported with
 // the output's path. Returns the worst outcome (warnings joined).
+struct RangeExportFailure {
+  std::string path;
+  std::string reason;
+  int system_error = 0;  // the writer's error number, 0 when refused
+};
 struct RangeExportResult {
-  std::vector<std::pair<std::string, std::string>> failures;  // path, reason
+  std::vector<RangeExportFailure> failures;
   int written = 0;
 };
 RangeExportResult ExportRangeOutputs(CTalvorDoc& doc, const ExportFormat& format,

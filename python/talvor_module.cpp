@@ -20,6 +20,8 @@
 #include "core/export_table.h"
 #include "core/header_fields.h"
 #include "core/loaded_range.h"
+#include "core/open_pipeline.h"
+#include "core/range_outputs.h"
 #include "formats/text/xy.h"
 #include "ui/batch/batch_targets.h"
 
@@ -34,6 +36,7 @@ struct Failure {
   std::string kind;
   int system_error;
   std::string reason;
+  std::string target = {};  // the output concerned, for target-* kinds
 };
 
 // Bytes as Python's "surrogateescape" decodes them: text that is not UTF-8
@@ -65,7 +68,7 @@ py::dict Header(const RawFileHeader& file, const RawRangeHeader& range) {
   return header;
 }
 
-[[noreturn]] void Raise(const LoadedRange& loaded) {
+[[noreturn]] void Raise(const LoadedFile& loaded) {
   const char* kind = loaded.system_error ? "os" : loaded.outcome.usage_error ? "range" : "format";
   throw Failure{kind, loaded.system_error, loaded.outcome.message};
 }
@@ -88,27 +91,37 @@ py::array_t<double> Positions(double start, double step, int64_t count) {
   return OwningArray(std::move(x));
 }
 
-py::dict Read(const std::string& path, int32_t range) {
-  LoadedRange loaded;
+py::dict RangeFields(const LoadedFile& loaded, MeasuredRange& range, const py::list& warnings) {
+  py::dict m;
+  m["x_start"] = ProfileStart(range.header);
+  m["x_step"] = range.header.step_size;
+  m["y"] = OwningArray(std::move(range.values));
+  m["axis"] = ProfileAxisName(range.header);
+  m["header"] = Header(loaded.measurement.file_header, range.header);
+  m["range"] = range.number;
+  m["ranges"] = loaded.ranges;
+  m["source_format"] = SourceFormatDescription(loaded.source_format);
+  m["warnings"] = warnings;
+  return m;
+}
+
+// Reads range `range` (or every range with 0) in one open; one dict per
+// range, each range's values handed to its array without a copy.
+py::list Read(const std::string& path, int32_t range) {
+  LoadedFile loaded;
   bool ok = false;
   {
     py::gil_scoped_release unlocked;
-    ok = LoadRange(path, range, loaded);
+    ok = LoadFile(path, range, loaded);
   }
   if (!ok) Raise(loaded);
-  py::dict m;
-  m["x_start"] = ProfileStart(loaded.range_header);
-  m["x_step"] = loaded.range_header.step_size;
-  m["y"] = OwningArray(std::move(loaded.values));
-  m["axis"] = ProfileAxisName(loaded.range_header);
-  m["header"] = Header(loaded.file_header, loaded.range_header);
-  m["range"] = loaded.range;
-  m["ranges"] = loaded.ranges;
-  m["source_format"] = SourceFormatDescription(loaded.source_format);
-  py::list warnings;
-  for (const std::string& w : loaded.warnings) warnings.append(Text(w));
-  m["warnings"] = warnings;
-  return m;
+  py::list records;
+  for (MeasuredRange& r : loaded.measurement.ranges) {
+    py::list warnings;
+    for (const std::string& w : loaded.warnings) warnings.append(Text(w));
+    records.append(RangeFields(loaded, r, warnings));
+  }
+  return records;
 }
 
 // The export format as talvor-cli picks it: by the target's extension
@@ -129,42 +142,84 @@ const ExportFormat& ChooseFormat(const std::string& target, const std::string& f
   return *chosen;
 }
 
-// Converts one range; returns the warnings of the open and of the writer.
-py::list Convert(const std::string& source, const std::string& target, const std::string& format,
-                                 int32_t range) {
-  const ExportFormat& chosen = ChooseFormat(target, format);
-  LoadedRange opened;
-  Outcome written;
-  std::string console;
-  int write_error = 0;
-  {
-    py::gil_scoped_release unlocked;
-    CTalvorDoc doc;
-    if (OpenRange(doc, source, range, opened)) {
-      written = doc.ExportTo(chosen.index, target, nullptr, &console);
-      write_error = written.system_error;
-    }
-  }
-  if (!opened.outcome.ok()) Raise(opened);
-  if (!written.ok()) {
-    // A target that cannot be made or written is the system's to report;
-    // a writer that refuses the record is the record's.
-    const std::string& why = written.message;
-    if (why.rfind("is a folder", 0) == 0) throw Failure{"target-os", EISDIR, why};
-    const bool system = why.rfind("cannot ", 0) == 0 || why.find("(cannot ") != std::string::npos;
-    throw Failure{system ? "target-os" : "target-format", system ? write_error : 0, why};
-  }
-  py::list warnings;
-  for (const std::string& w : opened.warnings) warnings.append(Text(w));
+// A writer's failure as the package raises it: a target that cannot be
+// made or written is the system's to report; a writer that refuses the
+// record is the record's.
+[[noreturn]] void RaiseWriteFailure(const std::string& why, int system_error, const std::string& target) {
+  if (why.rfind("is a folder", 0) == 0) throw Failure{"target-os", EISDIR, why, target};
+  const bool system = why.rfind("cannot ", 0) == 0 || why.find("(cannot ") != std::string::npos;
+  throw Failure{system ? "target-os" : "target-format", system ? system_error : 0, why, target};
+}
+
+// The console's lines, trimmed, without empty ones.
+void AppendLines(const std::string& console, py::list& texts) {
   for (std::size_t start = 0; start < console.size();) {
     std::size_t end = console.find('\n', start);
     if (end == std::string::npos) end = console.size();
     std::string line = console.substr(start, end - start);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (!line.empty()) warnings.append(Text(line));
+    if (!line.empty()) texts.append(Text(line));
     start = end + 1;
   }
-  return warnings;
+}
+
+// What a conversion has to say: the open's warnings, the writers' notes,
+// and (one range of several written) that ranges were left out.
+struct Converted {
+  LoadedFile opened;
+  std::string console;
+  std::string fewer;
+  RangeExportResult written;
+};
+
+// The claims of a run: its sources and planned outputs, and which of them
+// (owner) this source's outputs are; an empty run only guards the source.
+struct RunPlan {
+  std::vector<std::string> sources;
+  std::vector<std::string> planned;
+  int owner = 0;
+};
+
+void ConvertInto(CTalvorDoc& doc, const std::string& source, const std::string& target, const ExportFormat& format,
+                 int32_t range, const RunPlan& plan, Converted& out) {
+  if (!OpenFile(doc, source, range, out.opened)) return;
+  if (range != kAllRanges) {
+    Outcome written = doc.ExportTo(format.index, target, nullptr, &out.console);
+    if (!written.ok()) out.written.failures.push_back({target, written.message, written.system_error});
+    else out.fewer = FewerRangesWarning(doc.range_count(), doc.current_range());
+    return;
+  }
+  RunClaims run(plan.sources.empty() ? std::vector<std::string>{source} : plan.sources, plan.planned);
+  SourceClaims claims(&run, plan.owner);
+  out.written = ExportRangeOutputs(doc, format, PlanRangeOutputs(doc, format, target), &claims, &out.console);
+}
+
+// Converts one range of source, or every range (0) as talvor-cli convert
+// --all-ranges does; returns the warnings and the paths written.
+py::tuple ConvertFile(const std::string& source, const std::string& target, const std::string& format,
+                      int32_t range, const RunPlan& plan) {
+  const ExportFormat& chosen = ChooseFormat(target, format);
+  Converted done;
+  {
+    py::gil_scoped_release unlocked;
+    CTalvorDoc doc;
+    ConvertInto(doc, source, target, chosen, range, plan, done);
+  }
+  if (!done.opened.outcome.ok()) Raise(done.opened);
+  py::list warnings;
+  for (const std::string& w : done.opened.warnings) warnings.append(Text(w));
+  AppendLines(done.console, warnings);
+  if (!done.fewer.empty()) warnings.append(Text(done.fewer));
+  if (!done.written.failures.empty()) {
+    const RangeExportFailure& first = done.written.failures.front();
+    RaiseWriteFailure(first.reason, first.system_error, first.path);
+  }
+  return py::make_tuple(warnings, done.fewer.empty() ? py::none() : py::object(Text(done.fewer)));
+}
+
+py::tuple Convert(const std::string& source, const std::string& target, const std::string& format,
+                  int32_t range) {
+  return ConvertFile(source, target, format, range, RunPlan{});
 }
 
 // The batch's output paths for sources converted into one folder, with the
@@ -200,16 +255,28 @@ PYBIND11_MODULE(_talvor, m) {
     try {
       if (p) std::rethrow_exception(p);
     } catch (const Failure& f) {
-      py::tuple args = py::make_tuple(f.kind, f.system_error, Text(f.reason));
+      py::tuple args = py::make_tuple(f.kind, f.system_error, Text(f.reason), py::bytes(f.target));
       PyErr_SetObject(failure.ptr(), args.ptr());
     }
   });
   m.def("read", &Read, py::arg("path"), py::arg("range") = 1,
-        "Reads one range (1-based) of the file at path (bytes); returns a dict.");
+        "Reads one range (1-based), or every range (0), of the file at path (bytes) in one open; "
+        "returns a list of dicts, one per range.");
   m.def("positions", &Positions, py::arg("start"), py::arg("step"), py::arg("count"),
         "Positions of count points from start by step, as the writers compute them.");
   m.def("convert", &Convert, py::arg("source"), py::arg("target"), py::arg("format") = "", py::arg("range") = 1,
-        "Converts one range of source into target; returns the warnings.");
+        "Converts one range of source into target, or every range (0) as convert --all-ranges does; "
+        "returns (warnings, the fewer-ranges warning or None).");
+  m.def(
+      "convert_in_run",
+      [](const std::string& source, const std::string& target, const std::string& format,
+         const std::vector<std::string>& sources, const std::vector<std::string>& planned, int owner) {
+        return ConvertFile(source, target, format, talvor::kAllRanges, RunPlan{sources, planned, owner});
+      },
+      py::arg("source"), py::arg("target"), py::arg("format"), py::arg("sources"), py::arg("planned"),
+      py::arg("owner"),
+      "Converts every range of source as one file of a run: no output over the run's sources, none over "
+      "another source's planned output (planned[owner] is this source's own).");
   m.def("export_format_index", [](const std::string& format) { return ChooseFormat("", format).index; },
         py::arg("format"), "The index of an export format given by name or number.");
   m.def("plan_targets", &PlanTargets, py::arg("directory"), py::arg("files"), py::arg("index"),

@@ -16,14 +16,13 @@ UTF-8 (older files used 8-bit code pages) survive, and
 text.encode("utf-8", "surrogateescape") gives them back.
 """
 
-import builtins
 import errno
 import os
 import warnings as _warnings
 
 from . import _talvor
 
-__all__ = ["Measurement", "FormatError", "FormatWarning", "read", "convert", "formats"]
+__all__ = ["Measurement", "FormatError", "FormatWarning", "FewerRangesWarning", "read", "convert", "formats"]
 
 
 class FormatError(ValueError):
@@ -37,6 +36,10 @@ class FormatError(ValueError):
 
 class FormatWarning(UserWarning):
     """The file opened, but with a problem worth knowing (it ends early, ...)."""
+
+
+class FewerRangesWarning(FormatWarning):
+    """One range of a multi-range file was converted; the others were not."""
 
 
 class Measurement:
@@ -82,8 +85,8 @@ class Measurement:
                 f"{len(self.y)} points, {self.source_format}>")
 
 
-def _raise(source, failure, target=None):
-    kind, number, reason = failure.args
+def _raise(source, failure):
+    kind, number, reason, target = failure.args
     if kind.startswith("target-"):
         kind, name = kind[len("target-"):], os.fsdecode(target)
     else:
@@ -95,41 +98,35 @@ def _raise(source, failure, target=None):
     raise FormatError(name, reason) from None
 
 
-def _warn(path, texts):
+def _warn(path, texts, fewer=None):
     for text in texts:
-        _warnings.warn(f"{os.fsdecode(path)}: {text}", FormatWarning, stacklevel=3)
-
-
-def _read_one(path, number):
-    try:
-        fields = _talvor.read(os.fsencode(path), number)
-    except _talvor.Failure as failure:
-        _raise(path, failure)
-    _warn(path, fields["warnings"])
-    return Measurement(path, fields)
+        category = FewerRangesWarning if text == fewer else FormatWarning
+        _warnings.warn(f"{os.fsdecode(path)}: {text}", category, stacklevel=3)
 
 
 def _range_number(range_):
+    if range_ == "all":
+        return 0
     if isinstance(range_, bool) or not isinstance(range_, int) or range_ < 1:
         raise ValueError(f"range must be a number from 1 or \"all\", not {range_!r}")
     return range_
 
 
 def read(path, range=1):  # noqa: A002 - the name the CLI uses
-    """Reads range `range` (from 1) of the file at path; range="all" gives a list, one per range."""
+    """Reads range `range` (from 1) of the file at path; range="all" gives a list, one per range.
+
+    The file is read once either way; with "all" the open's warnings are
+    issued once and listed in every range's .warnings.
+    """
     path = os.fspath(path)
-    if range == "all":
-        first = _read_one(path, 1)
-        return [first] + [_read_one(path, k) for k in builtins.range(2, first.ranges + 1)]
-    return _read_one(path, _range_number(range))
-
-
-def _all_ranges_unavailable():
-    # NOT YET: converting every range needs the command line's naming of one
-    # output per range, which is not settled yet. convert() and
-    # talvor.dask.convert_tree() both stop here until it is.
-    raise NotImplementedError('converting every range (range="all") is not available yet; '
-                              "convert one range at a time")
+    number = _range_number(range)
+    try:
+        records = _talvor.read(os.fsencode(path), number)
+    except _talvor.Failure as failure:
+        _raise(path, failure)
+    _warn(path, records[0]["warnings"])
+    measurements = [Measurement(path, fields) for fields in records]
+    return measurements if number == 0 else measurements[0]
 
 
 def convert(source, target, format=None, range=1):  # noqa: A002
@@ -137,18 +134,21 @@ def convert(source, target, format=None, range=1):  # noqa: A002
 
     format None: chosen by the target's extension, letter case counting
     (".RAW" DIFFRACplus, ".Raw" DIFFRAC-AT V1, ".raw" DIFFRAC-AT V2/V3, ...);
-    otherwise a name or number from formats(). Returns the warnings.
+    otherwise a name or number from formats(). range="all" writes every
+    range as convert --all-ranges does: in target itself where the format
+    holds several ranges (DIFFRACplus, UXD, GSAS, FXYE), else one file per
+    range named NAME_K.EXT. One range of a multi-range file issues a
+    FewerRangesWarning. Returns the warnings.
     """
-    if range == "all":
-        _all_ranges_unavailable()
     source, target = os.fspath(source), os.fspath(target)
     number = _range_number(range)
     try:
-        texts = _talvor.convert(os.fsencode(source), os.fsencode(target), "" if format is None else str(format), number)
+        texts, fewer = _talvor.convert(os.fsencode(source), os.fsencode(target),
+                                       "" if format is None else str(format), number)
     except _talvor.Failure as failure:
-        _raise(source, failure, target)
-    _warn(source, texts)
-    return texts
+        _raise(source, failure)
+    _warn(source, texts, fewer)
+    return list(texts)
 
 
 def formats():

@@ -61,22 +61,57 @@ def _plan(source_root, target_root, index):
     return rows
 
 
-def _convert_one(source, target, index):
+def _failure_reason(failure, name_output):
+    # Every range written: several outputs, so the reason names the one that failed.
+    kind, number, reason, target = failure.args
+    if kind == "format" and reason.startswith("unknown file format"):
+        return "skipped", reason
+    reason = os.strerror(number) if number and not reason else reason
+    return "failed", f"{os.fsdecode(target)}: {reason}" if target and name_output else reason
+
+
+def _convert_one(source, target, index, claims=None):
+    """One file: one range, or with claims (sources, planned, owner) every range."""
     try:
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        warnings = talvor._talvor.convert(os.fsencode(source), os.fsencode(target), str(index), 1)
+        if claims is None:
+            warnings, _ = _talvor.convert(os.fsencode(source), os.fsencode(target), str(index), 1)
+        else:
+            sources, planned, owner = claims
+            warnings, _ = _talvor.convert_in_run(os.fsencode(source), os.fsencode(target), str(index),
+                                                 sources, planned, owner)
         return "converted", "", list(warnings)
     except _talvor.Failure as failure:
-        kind, number, reason = failure.args
-        if kind == "format" and reason.startswith("unknown file format"):
-            return "skipped", reason, []
-        return "failed", os.strerror(number) if number and not reason else reason, []
+        status, reason = _failure_reason(failure, claims is not None)
+        return status, reason, []
     except OSError as error:
         return "failed", str(error), []
 
 
 def _convert_batch(batch):
     return [_convert_one(*item) for item in batch]
+
+
+def _folder_key(path):
+    return os.path.realpath(os.path.dirname(path))
+
+
+def _run_claims(rows, todo):
+    """For each file to convert, the run's claims its range outputs must
+    respect: the sources and planned outputs of its own output folder (range
+    outputs NAME_K.EXT stay in that folder), and its own place among them.
+    Files of one folder share the lists, so a task carries them once."""
+    folders = {}
+    place = {}
+    for row in rows:
+        sources, planned = folders.setdefault(_folder_key(row["target"]), ([], []))
+        place[id(row)] = len(planned)
+        planned.append(os.fsencode(row["target"]))
+    for row in rows:
+        entry = folders.get(_folder_key(row["source"]))
+        if entry is not None:
+            entry[0].append(os.fsencode(row["source"]))
+    return [folders[_folder_key(row["target"])] + (place[id(row)],) for row in todo]
 
 
 def convert_tree(source_root, target_root, format, client=None, all_ranges=False,
@@ -91,16 +126,22 @@ def convert_tree(source_root, target_root, format, client=None, all_ranges=False
     ("converted", "skipped" or "failed"), reason, warnings. Files of no
     known format are skipped; damaged files fail; neither stops the run.
 
+    all_ranges: every range of each file, as talvor-cli convert
+    --all-ranges writes it: in the target itself where the format holds
+    several ranges, else one file per range named NAME_K.EXT beside it. A
+    range output never takes another source's output name nor a source's
+    own; such an output is not written and its file fails.
+
     client: a distributed.Client; None converts on this machine's cores with
     Dask's threaded scheduler (conversion runs without the interpreter lock).
     """
-    if all_ranges:
-        talvor._all_ranges_unavailable()
     source_root, target_root = os.fspath(source_root), os.fspath(target_root)
     index = _talvor.export_format_index(str(format))
     rows = _plan(source_root, target_root, index)
     todo = [row for row in rows if row["status"] is None]
     items = [(row["source"], row["target"], index) for row in todo]
+    if all_ranges:
+        items = [item + (claims,) for item, claims in zip(items, _run_claims(rows, todo))]
     batches = [items[i:i + files_per_task] for i in range(0, len(items), max(1, files_per_task))]
     if client is None:
         import dask

@@ -84,6 +84,17 @@ def test_every_range(make_raw):
             talvor.read(path, range=bad)
 
 
+def test_every_range_in_one_read_warns_once(make_raw, cli):
+    path = make_raw("short.raw", [1.0, 2.0], raw_range([5.0, 6.0, 7.0], claimed=4))
+    with pytest.warns(talvor.FormatWarning) as caught:
+        every = talvor.read(path, range="all")
+    assert len(caught) == 1 and "range 2: file ends after 3 of 4 points" in str(caught[0].message)
+    assert [m.y.tolist() for m in every] == [[1.0, 2.0], [5.0, 6.0, 7.0]]
+    done = cli("show", "--json", "--range", "all", path)
+    assert done.stderr.decode().count("warning:") == 1
+    assert [m.warnings for m in every] == [o["warnings"] for o in (json.loads(line) for line in done.stdout.splitlines())]
+
+
 def test_missing_file_and_folder_raise_oserror(tmp_path):
     with pytest.raises(FileNotFoundError) as missing:
         talvor.read(tmp_path / "none.raw")
