@@ -221,9 +221,9 @@ void CMainFrame::OnFileClose() {
 void CMainFrame::OnFileSaveAs() {
   CChildFrame* active = ActiveFrame();
   if (!active) return;
-  const QString written = talvor::OnFileSaveAs(*active->document(), active->document_name(), port_);
-  if (!written.isEmpty())
-    ShowStatus(QString::fromStdString(SavedText(QFileInfo(written).fileName().toStdString())));
+  QString saved;
+  const QString written = talvor::OnFileSaveAs(*active->document(), active->document_name(), port_, &saved);
+  if (!written.isEmpty()) ShowStatus(saved);
 }
 
 QPrinter& CMainFrame::printer() {
