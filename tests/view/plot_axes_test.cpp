@@ -165,7 +165,7 @@ TEST(StatusText, SavedTextSaysWhichRangesTheOutputHolds) {
   };
   const Case cases[] = {
       {1, 1, false, "Saved a.xy"},
-      {3, 7, false, "Saved a.xy: range 3 of 7 only (the file holds 7 ranges)"},
+      {3, 7, false, "Saved a.xy: range 3 of 7 only (the source file holds 7 ranges)"},
       {7, 7, true, "Saved a.xy: all 7 ranges"},
       {5, 7, true, "Saved a.xy: 5 of 7 ranges (the others could not be read)"},
       {1, 1, true, "Saved a.xy"},

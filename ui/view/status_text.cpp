@@ -27,7 +27,7 @@ std::string SaveAllRangesQuestion(const std::string& file_name, int shown_range,
 
 std::string SavedRangeText(const std::string& file_name, int range, int ranges_in_file) {
   if (ranges_in_file <= 1) return SavedText(file_name);
-  return SavedText(file_name) + CFormat(": range %d of %d only (the file holds %d ranges)", range, ranges_in_file,
+  return SavedText(file_name) + CFormat(": range %d of %d only (the source file holds %d ranges)", range, ranges_in_file,
                                         ranges_in_file);
 }
 
