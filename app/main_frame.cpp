@@ -146,6 +146,11 @@ CChildFrame* CMainFrame::AddFrame(std::shared_ptr<CTalvorDoc> doc, const QString
 
 void CMainFrame::OnFrameClosing(CChildFrame* frame) {
   std::erase(frames_, frame);
+  // A Compare window overlays documents; with the last of them gone it
+  // goes too, rather than stand alone without a menu of its own.
+  if (frames_.empty())
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+      if (w != frame && w->objectName() == QLatin1String("compareWindow")) w->close();
   UpdateMenus();
   OnSubWindowActivated();
 }
@@ -221,9 +226,9 @@ void CMainFrame::OnFileClose() {
 void CMainFrame::OnFileSaveAs() {
   CChildFrame* active = ActiveFrame();
   if (!active) return;
-  const QString written = talvor::OnFileSaveAs(*active->document(), active->document_name(), port_);
-  if (!written.isEmpty())
-    ShowStatus(QString::fromStdString(SavedText(QFileInfo(written).fileName().toStdString())));
+  QString saved;
+  const QString written = talvor::OnFileSaveAs(*active->document(), active->document_name(), port_, &saved);
+  if (!written.isEmpty()) ShowStatus(saved);
 }
 
 QPrinter& CMainFrame::printer() {

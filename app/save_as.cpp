@@ -8,6 +8,7 @@
 #include "app/desktop_port.h"
 #include "core/document.h"
 #include "core/export_table.h"
+#include "ui/view/status_text.h"
 
 namespace talvor {
 namespace {
@@ -50,6 +51,28 @@ class CountingPort : public UserInterfacePort {
   UserInterfacePort& next_;
 };
 
+std::vector<int32_t> LoadedRangeNumbers(const CTalvorDoc& doc) {
+  std::vector<int32_t> numbers;
+  for (const MeasuredRange& range : doc.measurement().ranges) numbers.push_back(range.number);
+  return numbers;
+}
+
+// Writes the range shown, or every loaded range when the format holds
+// several and the user wants them all; *status says which went in.
+Outcome WriteRanges(CTalvorDoc& doc, const ExportFormat& format, const std::string& path, UserInterfacePort& port,
+                    std::string* console, std::string* status) {
+  const std::string name = Utf8(QFileInfo(QString::fromStdString(path)).fileName());
+  const std::vector<int32_t> numbers = LoadedRangeNumbers(doc);
+  const int loaded = static_cast<int>(numbers.size());
+  if (SaveAsOffersAllRanges(format.holds_ranges, loaded) &&
+      port.AskYesNo(SaveAllRangesQuestion(name, doc.current_range(), loaded), kCaption, MessageIcon::Question)) {
+    *status = SavedRangesText(name, loaded, doc.range_count());
+    return doc.ExportRangesTo(format.index, numbers, path, &port, console);
+  }
+  *status = SavedRangeText(name, doc.current_range(), doc.range_count());
+  return doc.ExportTo(format.index, path, &port, console);
+}
+
 }  // namespace
 
 QStringList SaveAsFilterList() {
@@ -68,7 +91,7 @@ QString SaveAsStartPath(const CTalvorDoc& doc, const QString& title) {
   return QFileInfo(QString::fromStdString(doc.source_path())).absoluteDir().filePath(name);
 }
 
-QString OnFileSaveAs(CTalvorDoc& doc, const QString& title, DesktopPort& port) {
+QString OnFileSaveAs(CTalvorDoc& doc, const QString& title, DesktopPort& port, QString* status) {
   const QStringList filters = SaveAsFilterList();
   QString selected = filters.value(0);
   QString path = port.AskSaveFileName(SaveAsStartPath(doc, title), filters, &selected);
@@ -94,9 +117,9 @@ QString OnFileSaveAs(CTalvorDoc& doc, const QString& title, DesktopPort& port) {
                      kCaption, MessageIcon::Warning);
     return {};
   }
-  std::string console;
+  std::string console, saved;
   CountingPort writer_port(port);
-  const Outcome outcome = doc.ExportTo(format->index, Utf8(path), &writer_port, &console);
+  const Outcome outcome = WriteRanges(doc, *format, Utf8(path), writer_port, &console, &saved);
   // Writers' warnings (a substituted scan type or precision) go to standard output.
   if (!console.empty()) {
     std::fwrite(console.data(), 1, console.size(), stdout);
@@ -109,6 +132,7 @@ QString OnFileSaveAs(CTalvorDoc& doc, const QString& title, DesktopPort& port) {
   }
   if (outcome.level == Level::Warning)
     port.ShowMessage(name + " was written with a warning:\n" + outcome.message, kCaption, MessageIcon::Warning);
+  if (status) *status = QString::fromStdString(saved);
   return path;
 }
 

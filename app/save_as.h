@@ -19,8 +19,12 @@ QStringList SaveAsFilterList();
 // extension; a document without source (File New) uses its title.
 QString SaveAsStartPath(const CTalvorDoc& doc, const QString& title);
 
-// The whole command. Returns the path written, or an empty string when the
-// user cancelled or nothing was written (the user has been told why).
-QString OnFileSaveAs(CTalvorDoc& doc, const QString& title, DesktopPort& port);
+// The whole command. Writes the range shown; for a format that holds
+// several ranges and a document with more than one loaded, the user is
+// asked whether every range goes into the file. Returns the path written,
+// or an empty string when the user cancelled or nothing was written (the
+// user has been told why). *status gets the status bar's text, which says
+// which ranges the file holds when the document has several.
+QString OnFileSaveAs(CTalvorDoc& doc, const QString& title, DesktopPort& port, QString* status = nullptr);
 
 }  // namespace talvor

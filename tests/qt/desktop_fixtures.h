@@ -95,6 +95,23 @@ inline QString WriteThreeRangeUxd(const QString& path) {
                    "_COUNTS\n 1000 0 10 100 10000\n");
 }
 
+// Writes a DIFFRACplus file of `ranges` ranges of `points` points each,
+// through the writer that holds several ranges; returns its path.
+inline QString WriteMultiRangeRaw(const QString& path, int ranges, int points) {
+  CTalvorDoc doc = MakeDocument(points);
+  Measurement measurement = doc.measurement();
+  measurement.ranges.front().header.step_count = points;
+  std::vector<int32_t> numbers{1};
+  for (int k = 2; k <= ranges; ++k) {
+    std::vector<float> values(static_cast<std::size_t>(points), 50.0f * static_cast<float>(k));
+    measurement.AddRange(measurement.ranges.front().header, std::move(values));
+    numbers.push_back(k);
+  }
+  doc.SetMeasurement(std::move(measurement));
+  doc.ExportRangesTo(3, numbers, path.toStdString());
+  return path;
+}
+
 inline bool MentionsFile(const std::string& text, const QString& path) {
   return text.find(QFileInfo(path).fileName().toStdString()) != std::string::npos;
 }

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -82,9 +83,11 @@ class DesktopPlotTest : public QObject {
     QCOMPARE(second->plot()->point_count(), 4);
     QVERIFY(frame->status_text().contains(QStringLiteral("range 2 of 3")));
 
-    // Save As writes the range shown.
+    // Save As writes the range shown when the user does not want them all.
     port.save_answer = files_.filePath("range2.RAW");
+    port.answer_yes = false;
     QCOMPARE(OnFileSaveAs(*child->document(), child->document_name(), port), port.save_answer);
+    QCOMPARE(static_cast<int>(port.questions.size()), 1);
     CTalvorDoc saved;
     QVERIFY(saved.OnOpenDocument(port.save_answer.toStdString()));
     QCOMPARE(saved.point_count(), 4);
@@ -151,6 +154,84 @@ class DesktopPlotTest : public QObject {
     frame->OnFileNew();
     frame->frames().back()->close();
     QVERIFY(child->incomplete_bar()->isVisibleTo(child));
+  }
+
+  // With every range loaded, what the open found wrong in a later range
+  // shows in the bar from the start and stays while ranges switch.
+  void incompleteBarShowsWarningsOfAnyRange_data() {
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("last range ends early") << 40 * 4 << QStringLiteral("Range 3: file ends after 60 of 100 points");
+    QTest::newRow("last range lost") << 100 * 4 + 200 << QStringLiteral("only 2 of 3 ranges could be read");
+  }
+
+  void incompleteBarShowsWarningsOfAnyRange() {
+    QFETCH(int, cut);
+    QFETCH(QString, says);
+    const QString path = test::WriteMultiRangeRaw(files_.filePath("cut.raw"), 3, 100);
+    QFile file(path);
+    QVERIFY(file.resize(file.size() - cut));
+    RecordingPort port;
+    CTalvorApp app(argc_, argv_);
+    CMainFrame* frame = Start(app, port);
+    QVERIFY(frame && frame->OpenDocumentFile(path));
+    CChildFrame* child = frame->frames().front();
+    QCOMPARE(child->range(), 1);
+    QVERIFY(child->incomplete_bar()->isVisibleTo(child));
+    QVERIFY2(child->incomplete_bar()->text().contains(says, Qt::CaseInsensitive),
+             qPrintable(child->incomplete_bar()->text()));
+    QVERIFY(frame->ShowRange(child, 2));
+    QVERIFY(child->incomplete_bar()->isVisibleTo(child));
+    QVERIFY(child->incomplete_bar()->text().contains(says, Qt::CaseInsensitive));
+  }
+
+  // Save As into a format that holds several ranges asks whether every
+  // range goes in; otherwise the range shown is written and the status bar
+  // says the file holds more.
+  void saveAsWritesAllRangesOrSaysWhichOneWasWritten_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<int>("ranges");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("uxd, all") << "all.uxd" << true << 1 << 3 << "Saved all.uxd: all 3 ranges";
+    QTest::newRow("uxd, shown only") << "one.uxd" << false << 1 << 1
+                                     << "Saved one.uxd: range 2 of 3 only (the source file holds 3 ranges)";
+    QTest::newRow("csv holds one") << "one.csv" << true << 0 << 1
+                                   << "Saved one.csv: range 2 of 3 only (the source file holds 3 ranges)";
+  }
+
+  void saveAsWritesAllRangesOrSaysWhichOneWasWritten() {
+    QFETCH(QString, name);
+    QFETCH(bool, answer);
+    QFETCH(int, questions);
+    QFETCH(int, ranges);
+    QFETCH(QString, status);
+    const QString path = test::WriteThreeRangeUxd(files_.filePath("source3.uxd"));
+    RecordingPort port;
+    CTalvorApp app(argc_, argv_);
+    CMainFrame* frame = Start(app, port);
+    QVERIFY(frame && frame->OpenDocumentFile(path));
+    CChildFrame* child = frame->frames().front();
+    QVERIFY(frame->ShowRange(child, 2));
+    port.save_answer = files_.filePath(name);
+    QFile::remove(port.save_answer);
+    port.answer_yes = answer;
+    frame->OnFileSaveAs();
+    QCOMPARE(static_cast<int>(port.questions.size()), questions);
+    QVERIFY(port.messages.empty());
+    QCOMPARE(frame->status_text(), status);
+
+    CTalvorDoc saved;
+    QVERIFY(saved.OnOpenDocument(port.save_answer.toStdString(), nullptr, kAllRanges));
+    QCOMPARE(static_cast<int>(saved.measurement().ranges.size()), ranges);
+    // One range written is the one shown: 4 points from 5.
+    if (ranges == 1) {
+      QCOMPARE(saved.point_count(), 4);
+      QCOMPARE(saved.data()[0], 5.0f);
+    } else {
+      QCOMPARE(saved.measurement().values(3).size(), std::size_t{5});
+    }
   }
 
   void scalesTransformAndLabelInCounts() {
@@ -320,6 +401,15 @@ class DesktopPlotTest : public QObject {
     const double after = plot->graph(1)->data()->at(0)->value;
     QVERIFY(after > before);
     QCOMPARE(plot->graph(0)->data()->at(0)->value, 100.0);
+
+    // The Compare window goes with the last document, not before.
+    const QPointer<QMdiSubWindow> watched(window);
+    const std::vector<CChildFrame*> documents = frame->frames();
+    documents.front()->close();
+    QVERIFY(watched && !watched->isHidden());
+    for (std::size_t i = 1; i < documents.size(); ++i) documents[i]->close();
+    QTRY_VERIFY(!watched);
+    QVERIFY(frame->mdi_area()->subWindowList().isEmpty());
   }
 };
 

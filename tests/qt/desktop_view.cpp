@@ -15,6 +15,7 @@
 #include "app/save_as.h"
 #include "core/export_table.h"
 #include "desktop_fixtures.h"
+#include "ui/view/listing_print.h"
 #include "ui/view/page_layout.h"
 #include "ui/view/pattern_plot.h"
 #include "ui/view/talvor_view.h"
@@ -178,31 +179,34 @@ class DesktopViewTest : public QObject {
   }
 
   void printingToPdfGivesTheComputedPageCount() {
-    CTalvorView view(SharedDocument(1000));
+    const std::shared_ptr<CTalvorDoc> doc = SharedDocument(1000);
+    CTalvorView view(doc);
+    const ListingPrint job(*doc, QStringLiteral("listing"), nullptr, view.font());
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = dir_.filePath("listing.pdf");
     printer.setOutputFileName(pdf);
     const int h = QFontMetrics(view.font(), &printer).height();
-    const int64_t expected = PrintPageCount(h, 1090, printer.height());
+    // A header of two rows on every page, then whole rows of the listing.
+    const int64_t expected = PrintPageCount(MakePrintLayout(printer.height(), 2 * h, 0, h, 1090));
     QVERIFY(expected > 1);
-    QCOMPARE(view.OnBeginPrinting(printer), expected);
-    QCOMPARE(view.PrintPages(printer), expected);
+    QCOMPARE(job.PageCount(printer), expected);
+    QCOMPARE(job.Print(printer), expected);
     QCOMPARE(PdfPageCount(ReadAll(pdf)), static_cast<int>(expected));
   }
 
   void printingARecordWithoutDataGivesOnePage() {
-    CTalvorView view(std::make_shared<CTalvorDoc>());
-    // Small enough that the 90 lines of a record without data fit a page.
-    QFont font = view.font();
+    CTalvorDoc doc;
+    // Small enough that the header and the 90 lines of a record without data fit a page.
+    QFont font = CTalvorView(std::make_shared<CTalvorDoc>()).font();
     font.setPointSize(6);
-    view.setFont(font);
+    const ListingPrint job(doc, QStringLiteral("talvor1"), nullptr, font);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = dir_.filePath("empty.pdf");
     printer.setOutputFileName(pdf);
-    QVERIFY(90 * QFontMetrics(view.font(), &printer).height() < printer.height());
-    QCOMPARE(view.PrintPages(printer), int64_t{1});
+    QVERIFY(92 * QFontMetrics(font, &printer).height() < printer.height());
+    QCOMPARE(job.Print(printer), int64_t{1});
     QCOMPARE(PdfPageCount(ReadAll(pdf)), 1);
   }
 

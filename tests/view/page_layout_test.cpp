@@ -118,6 +118,8 @@ TEST(PrintLayout, EveryRowIsPrintedOnceInOrder) {
 TEST(PrintLayout, HeaderSaysWhichPageOfHowMany) {
   EXPECT_EQ(PageHeaderText(1, 1), "page 1 of 1");
   EXPECT_EQ(PageHeaderText(3, 16002), "page 3 of 16,002");
+  EXPECT_EQ(RangeHeaderText(1, 1), "");
+  EXPECT_EQ(RangeHeaderText(3, 68), "Range 3 of 68");
 }
 
 }  // namespace

@@ -149,5 +149,36 @@ TEST(StatusText, SaysFormatPointsAndRange) {
   EXPECT_EQ(SavedText("quartz.uxd"), "Saved quartz.uxd");
 }
 
+TEST(StatusText, SaveAsOffersAllRangesOnlyForSeveralRangesInAFormatThatHoldsThem) {
+  EXPECT_TRUE(SaveAsOffersAllRanges(true, 2));
+  EXPECT_FALSE(SaveAsOffersAllRanges(true, 1));
+  EXPECT_FALSE(SaveAsOffersAllRanges(false, 68));
+  EXPECT_FALSE(SaveAsOffersAllRanges(true, 0));
+}
+
+TEST(StatusText, SavedTextSaysWhichRangesTheOutputHolds) {
+  struct Case {
+    int written_range_or_count;
+    int in_file;
+    bool several;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {1, 1, false, "Saved a.xy"},
+      {3, 7, false, "Saved a.xy: range 3 of 7 only (the source file holds 7 ranges)"},
+      {7, 7, true, "Saved a.xy: all 7 ranges"},
+      {5, 7, true, "Saved a.xy: 5 of 7 ranges (the others could not be read)"},
+      {1, 1, true, "Saved a.xy"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.several ? SavedRangesText("a.xy", c.written_range_or_count, c.in_file)
+                                       : SavedRangeText("a.xy", c.written_range_or_count, c.in_file);
+    EXPECT_EQ(text, c.expected);
+  }
+  const std::string question = SaveAllRangesQuestion("a.uxd", 2, 7);
+  EXPECT_NE(question.find("all 7 ranges into a.uxd"), std::string::npos) << question;
+  EXPECT_NE(question.find("range 2 only"), std::string::npos) << question;
+}
+
 }  // namespace
 }  // namespace talvor

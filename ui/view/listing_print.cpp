@@ -62,6 +62,9 @@ void ListingPrint::DrawHeader(QPainter& painter, int width, int64_t page, int64_
   const int h = painter.fontMetrics().height();
   const QRect line(0, 0, width, h);
   painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, title_);
+  // The range printed is the one shown; a file of several says which.
+  painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter,
+                   QString::fromStdString(RangeHeaderText(doc_.current_range(), doc_.range_count())));
   painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(PageHeaderText(page, count)));
   const int rule = h + h / 3;
   painter.drawLine(0, rule, width, rule);

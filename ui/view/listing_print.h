@@ -1,5 +1,6 @@
-// Printing a document window: a header on every page (the file name and
-// "page N of M"), the pattern plot on page 1, then the listing in whole
+// Printing a document window: a header on every page (the file name,
+// "Range K of N" for a file of several ranges, and "page N of M"), the
+// range shown: the pattern plot on page 1, then the listing in whole
 // rows. Pages are laid out by PrintLayout from their numbers alone and each
 // page formats only its own rows, so a printout of thousands of pages
 // starts at once; above kManyPrintPages the user is asked first, and a

@@ -57,6 +57,11 @@ RowSpan PageRows(const PrintLayout& layout, int64_t page) {
   return {first, std::min(first + count, layout.rows) - 1};
 }
 
+std::string RangeHeaderText(int range, int range_count) {
+  if (range_count <= 1) return {};
+  return "Range " + std::to_string(range) + " of " + std::to_string(range_count);
+}
+
 std::string PageHeaderText(int64_t page, int64_t page_count) {
   return "page " + GroupDigits(page) + " of " + GroupDigits(page_count);
 }

@@ -49,6 +49,9 @@ int64_t PrintPageCount(const PrintLayout& layout);
 RowSpan PageRows(const PrintLayout& layout, int64_t page);
 // "page 3 of 12".
 std::string PageHeaderText(int64_t page, int64_t page_count);
+// The printed range in the page header: "Range 2 of 7", or "" for a file of
+// one range.
+std::string RangeHeaderText(int range, int range_count);
 
 // Above this many pages the user is asked before the pages are prepared:
 // a preview renders every page it shows, a printer spools every page.

@@ -4,15 +4,12 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <climits>
 
 #include "core/document.h"
-#include "ui/view/page_layout.h"
 
 namespace talvor {
 namespace {
@@ -88,46 +85,6 @@ void CTalvorView::paintEvent(QPaintEvent* event) {
   PaintSelection(painter, y0, h);
   OnDraw(painter, y0 + dirty.top(), dirty.height(), x0, y0, h);
   rows_formatted_last_paint_ = rows_formatted_;
-}
-
-bool CTalvorView::OnPreparePrinting(QPrinter& printer, QWidget* parent) {
-  QPrintDialog dialog(&printer, parent);
-  dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-  dialog.setMinMax(1, static_cast<int>(std::min<int64_t>(OnBeginPrinting(printer), INT_MAX)));
-  return dialog.exec() == QDialog::Accepted;
-}
-
-int64_t CTalvorView::OnBeginPrinting(QPrinter& printer) const {
-  const int h = QFontMetrics(font(), &printer).height();  // of "2222" on the printer
-  return PrintPageCount(h, doc_->listing_lines(), printer.height());
-}
-
-int64_t CTalvorView::PrintPages(QPrinter& printer) {
-  const int64_t last = OnBeginPrinting(printer);
-  int64_t from = 1, to = last;
-  if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-    from = std::max<int64_t>(1, printer.fromPage());
-    to = std::min<int64_t>(last, printer.toPage() > 0 ? printer.toPage() : last);
-  }
-  QPainter painter;
-  if (from > to || !painter.begin(&printer)) return 0;
-  painter.setFont(font());
-  const int h = painter.fontMetrics().height();
-  const int64_t page_height = printer.height();
-  const QRect page(0, 0, printer.width(), printer.height());
-  int64_t printed = 0;
-  for (int64_t n = from; n <= to; ++n) {
-    if (n > from && !printer.newPage()) break;
-    painter.save();
-    painter.setClipRect(page);
-    const int64_t top = PageBandTop(n, page_height);
-    OnDraw(painter, top, page_height, 0, top, h);
-    painter.restore();
-    ++printed;
-  }
-  painter.end();
-  OnEndPrinting();
-  return printed;
 }
 
 }  // namespace talvor

@@ -1,6 +1,6 @@
-// The scrolling view of a document window: the listing drawn as text rows,
-// and its printing. Only the rows inside the visible band are formatted, so
-// a million-point listing scrolls as fast as a short one.
+// The scrolling view of a document window: the listing drawn as text rows
+// (ListingPrint prints them). Only the rows inside the visible band are
+// formatted, so a million-point listing scrolls as fast as a short one.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -15,7 +15,6 @@
 #include "ui/view/listing.h"
 
 class QPainter;
-class QPrinter;
 
 namespace talvor {
 
@@ -46,14 +45,6 @@ class CTalvorView : public QAbstractScrollArea {
   // at y = 1), shifted up by origin_y and left by origin_x.
   void OnDraw(QPainter& painter, int64_t band_top, int64_t band_height, int64_t origin_x, int64_t origin_y,
               int row_height);
-
-  // Printing: the print dialog (false when cancelled); the last page of
-  // the job; and the pages themselves, each shifted up by (n - 1) page
-  // heights. PrintPages returns the number of pages it printed.
-  bool OnPreparePrinting(QPrinter& printer, QWidget* parent);
-  int64_t OnBeginPrinting(QPrinter& printer) const;
-  int64_t PrintPages(QPrinter& printer);
-  void OnEndPrinting() {}
 
   // The document changed under the view (another range was read): the
   // listing starts again at its top, with nothing selected.
