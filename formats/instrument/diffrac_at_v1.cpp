@@ -31,11 +31,7 @@
 namespace talvor {
 namespace {
 
-// Kept from the file header for the range headers that follow.
-struct AtV1State {
-  float alpha1 = 0.0f;      // K-alpha1, for the range step
-  int32_t ranges_read = 0;  // range headers read so far
-};
+using AtV1State = at::RangeWalk<float>;
 
 using at::Load;
 using at::Store;

@@ -35,11 +35,7 @@
 namespace talvor {
 namespace {
 
-// Kept from the file header for the range headers that follow.
-struct AtV2State {
-  double alpha1 = 0.0;      // K-alpha1, for the range step
-  int32_t ranges_read = 0;  // range headers read so far
-};
+using AtV2State = at::RangeWalk<double>;
 
 using at::Load;
 using at::Store;
