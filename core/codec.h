@@ -5,8 +5,12 @@
 // (probes only), any other value an error number of the operating system.
 #pragma once
 
+#include <any>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "core/measurement.h"
@@ -58,7 +62,8 @@ struct ReadDiagnostics {
 
 // Everything one open keeps between codec calls. Created per open, so
 // conversions can run side by side in threads.
-struct ReadContext {
+class ReadContext {
+ public:
   // Which range (1-based) the caller asked for. Formats with one range
   // header reader get it through the pipeline; formats whose ReadHeaders
   // walks the ranges itself look at it directly.
@@ -74,18 +79,19 @@ struct ReadContext {
 
   ReadDiagnostics diag;
 
-  // Format state that the formats keep from one call to the next.
-  bool dplus_old_version = false;   // DIFFRACplus: header was "RAW1.00"
-  float atv1_alpha1 = 0.0f;         // DIFFRAC-AT V1: K-alpha1 for the range step
-  double atv2_alpha1 = 0.0;         // DIFFRAC-AT V2/V3: K-alpha1 for the range step
-  int32_t at_ranges_read = 0;       // DIFFRAC-AT V1, V2/V3: range headers read so far
-  int32_t d5000_range_index = 0;    // D5000: range read by the next data step
-  int32_t diffrac_word_stride = 4;  // DIFFRAC-11/5: bytes per stored word (4, or 6 with CR LF)
   int32_t headers_calls = 0;        // ReadHeaders formats: calls made so far in this open
-  int32_t raw4_datum_size = 4;      // RAW4: bytes per stored point of the range read last
-  // Text formats that parse their values together with the headers keep
-  // them here for the data step.
-  std::vector<float> held_values;
+
+  // The state a format keeps from one call to the next in this open, a type
+  // of the format's own: made (value-initialised) on first use.
+  template <class T>
+  T& State() {
+    std::any& slot = format_state_[std::type_index(typeid(T))];
+    if (T* state = std::any_cast<T>(&slot)) return *state;
+    return slot.emplace<T>();
+  }
+
+ private:
+  std::map<std::type_index, std::any> format_state_;
 };
 
 using ProbeFn = int (*)(SourceFile& file, ReadContext& ctx);

@@ -137,7 +137,7 @@ int ProbeWords(SourceFile& file, ReadContext& ctx, int16_t first, int16_t second
   int err = file.Read(b, sizeof b, got);
   if (err) return err;
   if (got < sizeof b || Int16At(b, 0) != first || Int16At(b, 2) != second) return kNotThisFormat;
-  ctx.d5000_range_index = 0;
+  ctx.State<D5000State>().range_index = 0;
   return file.Seek(0);
 }
 
@@ -391,7 +391,7 @@ int CheckRangesPerGroup(int16_t per_group, ReadContext& ctx) {
 
 int ReadHeaders(SourceFile& file, const Layout& layout, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
   ctx.transfer_count = 0;
-  const bool first = ctx.d5000_range_index == 0;
+  const bool first = ctx.State<D5000State>().range_index == 0;
   if (first) {
     InitFileHeader(h);
     h.measurement_status = 1;
@@ -424,12 +424,12 @@ int ReadHeaders(SourceFile& file, const Layout& layout, RawFileHeader& h, RawRan
     r.generator_current = Rounded(c.current);
     // The pipeline asks for one range per open: start the index there.
     if (ctx.requested_range > 1 && ctx.requested_range <= h.range_count)
-      ctx.d5000_range_index = ctx.requested_range - 1;
+      ctx.State<D5000State>().range_index = ctx.requested_range - 1;
   }
   ApplyLetters(c, r);
   if (layout.version == Version::V2) r.detector = DetectorFromCode(c.detector_code);
 
-  const int32_t k = ctx.d5000_range_index % c.per_group;
+  const int32_t k = ctx.State<D5000State>().range_index % c.per_group;
   RangeSet set{};
   err = ReadRangeSet(file, layout, p, k, set, ctx);
   if (err) return err;
@@ -516,7 +516,7 @@ int ReadData(SourceFile& file, const Layout& layout, int32_t count, float* value
   ctx.transfer_count = 0;
   ctx.values_read = 0;
   if (count <= 0 || !values) {
-    ++ctx.d5000_range_index;
+    ++ctx.State<D5000State>().range_index;
     return 0;
   }
   Pointers p;
@@ -525,7 +525,7 @@ int ReadData(SourceFile& file, const Layout& layout, int32_t count, float* value
   const int64_t bytes_per_unit = layout.version == Version::V2 ? 48 : 4;
   const int64_t limit = file.size() / bytes_per_unit + 1;
   int64_t span = 0;
-  const int32_t index = ctx.d5000_range_index;
+  const int32_t index = ctx.State<D5000State>().range_index;
   if (index > 0) {
     unsigned char inst[300] = {}, sample[139] = {};
     err = ReadParts(file, layout, p, inst, sample, ctx);
@@ -543,12 +543,12 @@ int ReadData(SourceFile& file, const Layout& layout, int32_t count, float* value
     ctx.diag.Warn(CFormat("the data of range %d would begin beyond the end of the file; its %d points read as 0",
                           index + 1, count));
     std::fill(values, values + count, 0.0f);
-    ctx.d5000_range_index = index + 1;
+    ctx.State<D5000State>().range_index = index + 1;
     return 0;
   }
   err = ReadVaxValues(file, offset, count, values, ctx);
   if (err) return err;
-  ctx.d5000_range_index = index + 1;
+  ctx.State<D5000State>().range_index = index + 1;
   return 0;
 }
 

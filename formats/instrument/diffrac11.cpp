@@ -46,7 +46,7 @@ constexpr const char* kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
 class WordReader {
  public:
   WordReader(SourceFile& file, ReadContext& ctx)
-      : file_(file), ctx_(ctx), stride_(ctx.diffrac_word_stride == 6 ? 6 : 4) {}
+      : file_(file), ctx_(ctx), stride_(ctx.State<Diffrac11State>().word_stride == 6 ? 6 : 4) {}
 
   int stride() const { return stride_; }
 
@@ -321,22 +321,22 @@ bool FitsTheFile(const RawFileHeader& h, const RawRangeHeader& r, DeclaredWordsF
 }
 
 int ProbeWords(SourceFile& file, ReadContext& ctx, HeadersFn read_headers, DeclaredWordsFn declared) {
-  ctx.diffrac_word_stride = 4;
+  ctx.State<Diffrac11State>().word_stride = 4;
   unsigned char head[8] = {};
   std::size_t got = 0;
   if (int err = file.Read(head, sizeof head, got)) return err;
-  if (got >= 6 && head[4] == '\r' && head[5] == '\n') ctx.diffrac_word_stride = 6;
+  if (got >= 6 && head[4] == '\r' && head[5] == '\n') ctx.State<Diffrac11State>().word_stride = 6;
   if (int err = file.Seek(0)) return err;
 
   // A scratch context: a refusal here is no message for the open.
   ReadContext scratch;
-  scratch.diffrac_word_stride = ctx.diffrac_word_stride;
+  scratch.State<Diffrac11State>().word_stride = ctx.State<Diffrac11State>().word_stride;
   RawFileHeader h;
   RawRangeHeader r;
   InitFileHeader(h);
   InitRangeHeader(r);
   if (read_headers(file, h, r, scratch) != 0) return kNotThisFormat;
-  if (!FitsTheFile(h, r, declared, file.size(), ctx.diffrac_word_stride)) return kNotThisFormat;
+  if (!FitsTheFile(h, r, declared, file.size(), ctx.State<Diffrac11State>().word_stride)) return kNotThisFormat;
   return file.Seek(0);
 }
 

@@ -12,6 +12,11 @@
 
 namespace talvor {
 
+// Found by the probe: bytes per stored word (4, or 6 with CR LF).
+struct Diffrac11State {
+  int32_t word_stride = 4;
+};
+
 // Words of a DIFFRAC-11 file: header, then per range a range record and a
 // data block of a fixed size, whatever the range's point count.
 inline constexpr int kDiffrac11HeaderWords = 30;
@@ -34,7 +39,7 @@ std::span<const Diffrac11Anode> Diffrac11AnodeTable();
 // The row whose symbol equals symbol without regard to case, or null.
 const Diffrac11Anode* FindDiffrac11Anode(std::string_view symbol);
 
-// Both probes set ctx.diffrac_word_stride: 4, or 6 when a CR LF pair
+// Both probes set the Diffrac11State word stride: 4, or 6 when a CR LF pair
 // follows every word (a file that went through a text-mode transfer).
 int ProbeDiffrac11(SourceFile& file, ReadContext& ctx);
 int ProbeDiffrac5(SourceFile& file, ReadContext& ctx);

@@ -17,6 +17,15 @@ namespace talvor::at {
 // step then returns this so that the open pipeline stops walking ranges.
 inline constexpr int kTruncatedHeader = EIO;
 
+// What a reader keeps from the file header for the range headers that
+// follow: K-alpha1 for the range step (V1 stores it as float, V2/V3 as
+// double) and how many range headers it has read.
+template <typename Alpha>
+struct RangeWalk {
+  Alpha alpha1 = 0;
+  int32_t ranges_read = 0;
+};
+
 // The files are little-endian, as is every machine this builds for (the
 // DIFFRACplus reader asserts it), so a field is a plain copy.
 template <typename T>

@@ -31,6 +31,8 @@
 namespace talvor {
 namespace {
 
+using AtV1State = at::RangeWalk<float>;
+
 using at::Load;
 using at::Store;
 
@@ -175,13 +177,13 @@ int ReadAtV1FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx
   FillFileHeader(rec, header);
   if (header.range_count < 1)
     ctx.diag.Warn(CFormat("the file says it holds %d ranges: no range was read", header.range_count));
-  ctx.atv1_alpha1 = Load<float>(rec, kOffAlpha1);
-  ctx.at_ranges_read = 0;
+  ctx.State<AtV1State>().alpha1 = Load<float>(rec, kOffAlpha1);
+  ctx.State<AtV1State>().ranges_read = 0;
   return 0;
 }
 
 int ReadAtV1RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ctx) {
-  const int32_t index = ++ctx.at_ranges_read;
+  const int32_t index = ++ctx.State<AtV1State>().ranges_read;
   unsigned char rec[kRecordSize] = {};
   unsigned char head[kSignatureSize] = {};
   std::size_t got_head = 0, got_rest = 0;
@@ -204,19 +206,19 @@ int ReadAtV1RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ct
                                      index, got, size));
     return at::kTruncatedHeader;
   }
-  FillRangeHeader(rec, ctx.atv1_alpha1, range);
+  FillRangeHeader(rec, ctx.State<AtV1State>().alpha1, range);
   return 0;
 }
 
 int SkipAtV1Range(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx) {
   const int64_t bytes = static_cast<int64_t>(range.step_count) * 4;
   if (range.step_count < 0) {
-    ctx.diag.Fail(CFormat("range %d gives a negative number of points (%d)", ctx.at_ranges_read,
+    ctx.diag.Fail(CFormat("range %d gives a negative number of points (%d)", ctx.State<AtV1State>().ranges_read,
                           range.step_count));
     return at::kTruncatedHeader;
   }
   if (bytes > file.Remaining()) {
-    ctx.diag.Fail(CFormat("file ends inside the data of range %d", ctx.at_ranges_read));
+    ctx.diag.Fail(CFormat("file ends inside the data of range %d", ctx.State<AtV1State>().ranges_read));
     return at::kTruncatedHeader;
   }
   return file.Skip(bytes);

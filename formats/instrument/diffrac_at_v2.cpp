@@ -35,6 +35,8 @@
 namespace talvor {
 namespace {
 
+using AtV2State = at::RangeWalk<double>;
+
 using at::Load;
 using at::Store;
 
@@ -441,13 +443,13 @@ int ReadAtV2FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx
   FillFileHeader(h, header);
   if (header.range_count < 1)
     ctx.diag.Warn(CFormat("the file says it holds %d ranges: no range was read", header.range_count));
-  ctx.atv2_alpha1 = Load<float>(h, kOffAlpha1);
-  ctx.at_ranges_read = 0;
+  ctx.State<AtV2State>().alpha1 = Load<float>(h, kOffAlpha1);
+  ctx.State<AtV2State>().ranges_read = 0;
   return 0;
 }
 
 int ReadAtV2RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ctx) {
-  const int32_t index = ++ctx.at_ranges_read;
+  const int32_t index = ++ctx.State<AtV2State>().ranges_read;
   const int64_t start = file.Tell();
   unsigned char fixed[kFixedRangeBytes] = {};
   std::size_t got = 0;
@@ -460,7 +462,7 @@ int ReadAtV2RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ct
                                      index, got, sizeof fixed));
     return at::kTruncatedHeader;
   }
-  FillRangeFromFixedPart(fixed, ctx.atv2_alpha1, range);
+  FillRangeFromFixedPart(fixed, ctx.State<AtV2State>().alpha1, range);
 
   const int16_t length = Load<int16_t>(fixed, kOffLength);
   if (length > static_cast<int16_t>(kFixedRangeBytes)) {
@@ -479,13 +481,13 @@ int ReadAtV2RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ct
 
 int SkipAtV2Range(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx) {
   if (range.step_count < 0) {
-    ctx.diag.Fail(CFormat("range %d gives a negative number of points (%d)", ctx.at_ranges_read,
+    ctx.diag.Fail(CFormat("range %d gives a negative number of points (%d)", ctx.State<AtV2State>().ranges_read,
                           range.step_count));
     return at::kTruncatedHeader;
   }
   const int64_t bytes = static_cast<int64_t>(range.step_count) * 4;
   if (bytes > file.Remaining()) {
-    ctx.diag.Fail(CFormat("file ends inside the data of range %d", ctx.at_ranges_read));
+    ctx.diag.Fail(CFormat("file ends inside the data of range %d", ctx.State<AtV2State>().ranges_read));
     return at::kTruncatedHeader;
   }
   return file.Skip(bytes);

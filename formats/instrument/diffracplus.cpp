@@ -18,6 +18,11 @@
 
 namespace talvor {
 
+// Kept from the file header for the range headers that follow.
+struct DiffracPlusState {
+  bool old_version = false;  // header was "RAW1.00"
+};
+
 static_assert(std::endian::native == std::endian::little,
               "the record is read and written as little-endian blocks");
 
@@ -91,8 +96,8 @@ int ProbeDiffracPlus(SourceFile& file, ReadContext&) {
 int ReadDiffracPlusHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx) {
   int err = ReadBlock(file, &header, sizeof header, ctx, "file header");
   if (err) return err;
-  ctx.dplus_old_version = std::memcmp(header.file_type, "RAW1.00", 7) == 0;
-  if (ctx.dplus_old_version) AdjustOldHeader(header);
+  ctx.State<DiffracPlusState>().old_version = std::memcmp(header.file_type, "RAW1.00", 7) == 0;
+  if (ctx.State<DiffracPlusState>().old_version) AdjustOldHeader(header);
   return 0;
 }
 
@@ -105,7 +110,7 @@ int ReadDiffracPlusRange(SourceFile& file, RawRangeHeader& range, ReadContext& c
                             range.supplement_length));
     file.Skip(range.supplement_length);
   }
-  if (ctx.dplus_old_version) {
+  if (ctx.State<DiffracPlusState>().old_version) {
     if (range.step_time <= 0.0f) range.step_time = 1.0f;
     if (range.delay_time == 9999.0f) range.delay_time = -1.0f;
     if (range.range_start_time == 9999.0f) range.range_start_time = -1.0f;

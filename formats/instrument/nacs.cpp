@@ -114,7 +114,7 @@ int ChooseRange(const RawFileHeader& h, ReadContext& ctx) {
                           kMaxRangeSets));
     return -1;
   }
-  ctx.d5000_range_index = wanted - 1;
+  ctx.State<D5000State>().range_index = wanted - 1;
   return 0;
 }
 
@@ -214,7 +214,7 @@ int ProbeNacs(SourceFile& file, ReadContext& ctx) {
   int err = file.Read(b, sizeof b, got);
   if (err) return err;
   if (got < sizeof b || Int16At(b, 0) != 1 || TitleHasControl(b + kTitleAt)) return kNotThisFormat;
-  ctx.d5000_range_index = 0;
+  ctx.State<D5000State>().range_index = 0;
   return file.Seek(0);
 }
 
@@ -235,7 +235,7 @@ int ReadNacsHeaders(SourceFile& file, RawFileHeader& header, RawRangeHeader& ran
   range.scan_type = 0;
   range.selected_wavelength = header.alpha1_wavelength;
 
-  const int32_t index = ctx.d5000_range_index;
+  const int32_t index = ctx.State<D5000State>().range_index;
   unsigned char set[kRangeSetSize] = {};
   err = ReadRangeSet(file, index, set, ctx);
   if (!err) err = ApplyRangeSet(set, index, range, ctx);
@@ -248,9 +248,9 @@ int ReadNacsHeaders(SourceFile& file, RawFileHeader& header, RawRangeHeader& ran
 int ReadNacsData(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
   ctx.transfer_count = 0;
   ctx.values_read = 0;
-  const int32_t index = ctx.d5000_range_index;
+  const int32_t index = ctx.State<D5000State>().range_index;
   if (count <= 0 || !values) {
-    ctx.d5000_range_index = index + 1;
+    ctx.State<D5000State>().range_index = index + 1;
     return 0;
   }
   int64_t blocks = 0;
@@ -279,7 +279,7 @@ int ReadNacsData(SourceFile& file, int32_t count, float* values, ReadContext& ct
   }
   std::fill(values + j, values + count, 0.0f);
   ctx.values_read = j;
-  ctx.d5000_range_index = index + 1;
+  ctx.State<D5000State>().range_index = index + 1;
   return 0;
 }
 

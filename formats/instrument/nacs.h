@@ -12,10 +12,10 @@ namespace talvor {
 int ProbeNacs(SourceFile& file, ReadContext& ctx);
 
 // On the first call (file at offset 0) fills the file header; every call
-// reads the range parameter set at ctx.d5000_range_index.
+// reads the range parameter set at the D5000State range index.
 int ReadNacsHeaders(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx);
 
-// Reads count counts of the range at ctx.d5000_range_index, then advances it.
+// Reads count counts of the range at the D5000State range index, then advances it.
 int ReadNacsData(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
 
 // A stored count word: non-negative words are the count, negative ones a

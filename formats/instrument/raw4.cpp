@@ -38,6 +38,11 @@ static_assert(std::endian::native == std::endian::little, "RAW4 numbers are litt
 
 namespace {
 
+// Kept from a range header for the data step that follows.
+struct Raw4State {
+  int32_t datum_size = 4;  // bytes per stored point of the range read last
+};
+
 constexpr std::size_t kFileHeaderBytes = 61;
 constexpr std::size_t kDateAt = 12;            // text, 12 bytes
 constexpr std::size_t kTimeAt = 24;            // text, 12 bytes
@@ -372,12 +377,12 @@ int ReadRaw4Range(SourceFile& file, RawRangeHeader& r, ReadContext& ctx) {
   r.generator_voltage = GeneratorValue(At<float>(head, kVoltageAt));
   r.generator_current = GeneratorValue(At<float>(head, kCurrentAt));
   r.selected_wavelength = At<double>(head, kWavelengthAt);
-  ctx.raw4_datum_size = static_cast<int32_t>(datum);
+  ctx.State<Raw4State>().datum_size = static_cast<int32_t>(datum);
   return 0;
 }
 
 int SkipRaw4Range(SourceFile& file, const RawRangeHeader& r, ReadContext& ctx) {
-  const int64_t bytes = static_cast<int64_t>(r.step_count) * ctx.raw4_datum_size;
+  const int64_t bytes = static_cast<int64_t>(r.step_count) * ctx.State<Raw4State>().datum_size;
   if (r.step_count < 0 || bytes > file.Remaining()) {
     ctx.diag.Fail(CFormat("file ends inside the data of range %d", ctx.requested_range - 1));
     return 0;
@@ -386,7 +391,7 @@ int SkipRaw4Range(SourceFile& file, const RawRangeHeader& r, ReadContext& ctx) {
 }
 
 int ReadRaw4Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
-  const std::size_t datum = static_cast<std::size_t>(ctx.raw4_datum_size);
+  const std::size_t datum = static_cast<std::size_t>(ctx.State<Raw4State>().datum_size);
   if (datum == 4) return ReadRawData(file, count, values, ctx);
   // Wider records: the intensity is the first float32 of each.
   std::vector<unsigned char> record(datum);

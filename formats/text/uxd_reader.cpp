@@ -388,9 +388,9 @@ int ProbeUxd(SourceFile& file, ReadContext&) {
 int ReadUxdHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
   InitFileHeader(h);
   InitRangeHeader(r);
-  ctx.held_values.clear();
+  ctx.State<HeldValues>().values.clear();
   file.Seek(0);
-  UxdParser parser(ctx.requested_range, ctx.held_values, ctx);
+  UxdParser parser(ctx.requested_range, ctx.State<HeldValues>().values, ctx);
   std::string line;
   for (int64_t number = 1; NextLine(file, line) && !parser.failed(); ++number) parser.Line(line, number);
   ctx.transfer_count = file.Tell();
@@ -408,8 +408,8 @@ int ReadUxdHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadCo
   FillRangeHeader(scan.keys, r, ctx);
   if (scan.odd_pair) ctx.diag.Warn("the last angle of the data has no intensity; it is ignored");
   if (!ApplyAngles(scan, r, ctx)) return 0;
-  if (IsPerSecond(scan.kind)) ConvertRates(scan, h, ctx.held_values, ctx);
-  r.step_count = static_cast<int32_t>(std::min<std::size_t>(ctx.held_values.size(), INT32_MAX));
+  if (IsPerSecond(scan.kind)) ConvertRates(scan, h, ctx.State<HeldValues>().values, ctx);
+  r.step_count = static_cast<int32_t>(std::min<std::size_t>(ctx.State<HeldValues>().values.size(), INT32_MAX));
   return 0;
 }
 

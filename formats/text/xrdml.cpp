@@ -361,7 +361,7 @@ bool ReadScan(xml_node scan, RawRangeHeader& r, bool& attenuated, ReadContext& c
   else if (!mode.empty()) r.scan_mode = 0;
   xml_node points = Child(scan, "dataPoints");
   ReadCountingTime(points, r, ctx);
-  std::vector<float>& values = ctx.held_values;
+  std::vector<float>& values = ctx.State<HeldValues>().values;
   if (!ReadIntensities(points, r, values, attenuated, ctx)) return false;
   if (!ReadPositions(points, axis, values.size(), r, ctx)) return false;
   r.step_count = static_cast<int32_t>(values.size());
@@ -415,7 +415,7 @@ int ProbeXrdml(SourceFile& file, ReadContext&) {
 int ReadXrdmlHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
   InitFileHeader(h);
   InitRangeHeader(r);
-  ctx.held_values.clear();
+  ctx.State<HeldValues>().values.clear();
   pugi::xml_document doc;
   if (!LoadDocument(file, doc, ctx)) return 0;
   xml_node root = doc.document_element();

@@ -451,7 +451,7 @@ TEST_F(D5000Test, DataStepOnItsOwnAdvancesTheRangeIndex) {
     EXPECT_EQ(values.front(), 1000.0f * range);
     EXPECT_EQ(ctx.transfer_count, 4 * r.step_count);
   }
-  EXPECT_EQ(ctx.d5000_range_index, 4);
+  EXPECT_EQ(ctx.State<D5000State>().range_index, 4);
   EXPECT_EQ(FieldText(h.measure_date), "01/15/98");  // the file header of the first call stays
 }
 
@@ -546,11 +546,11 @@ TEST_F(D5000Test, ProbesRefuseOtherStarts) {
     int err = 0;
     auto file = SourceFile::Open(path, err);
     ReadContext ctx;
-    ctx.d5000_range_index = 5;
+    ctx.State<D5000State>().range_index = 5;
     EXPECT_EQ(ProbeD5000V2(*file, ctx), kNotThisFormat);
     file->Seek(0);
     EXPECT_EQ(ProbeD5000V1(*file, ctx), kNotThisFormat);
-    EXPECT_EQ(ctx.d5000_range_index, 5);  // a refusing probe leaves the index alone
+    EXPECT_EQ(ctx.State<D5000State>().range_index, 5);  // a refusing probe leaves the index alone
   }
 }
 

@@ -124,7 +124,7 @@ TEST_F(Diffrac11Test, CrLfAfterEveryWordSetsStrideSix) {
   auto file = SourceFile::Open(path, err);
   ReadContext ctx;
   ASSERT_EQ(ProbeDiffrac11(*file, ctx), 0);
-  EXPECT_EQ(ctx.diffrac_word_stride, 6);
+  EXPECT_EQ(ctx.State<Diffrac11State>().word_stride, 6);
   EXPECT_EQ(file->Tell(), 0);
   RawFileHeader h;
   RawRangeHeader r;
