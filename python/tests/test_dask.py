@@ -79,10 +79,36 @@ def test_local_cores_without_a_client_and_sources_are_never_replaced(tmp_path):
     assert {p: p.read_bytes() for p in (root / "a").iterdir()} == before
     out = talvor.dask.convert_tree(root, tmp_path / "out", "xy")
     assert [r["status"] for r in out] == ["converted", "skipped", "converted"]
-    with pytest.raises(NotImplementedError):
-        talvor.dask.convert_tree(root, tmp_path / "out2", "xy", all_ranges=True)
     with pytest.raises(ValueError):
         talvor.dask.convert_tree(root, tmp_path / "out3", "nope")
+
+
+def test_every_range_on_a_local_cluster_matches_the_cli(tmp_path, cli, cluster_client):
+    source_root, target_root, cli_root = tmp_path / "src", tmp_path / "out", tmp_path / "cli"
+    (source_root / "d").mkdir(parents=True)
+    three = [raw_range([1.0, 2.0]), raw_range([5.0, 6.0], start=20.0), raw_range([9.0], start=40.0)]
+    for name, ranges in (("a.raw", three[:2]), ("a_1.raw", three[2:]), ("b.raw", three), ("c.raw", three[:1])):
+        with open(source_root / "d" / name, "wb") as f:
+            f.write(raw_file_header(ranges=len(ranges)) + b"".join(ranges))
+    for fmt, ext in (("xy", ".xy"), ("uxd", ".uxd")):
+        table = talvor.dask.convert_tree(source_root, target_root / fmt, fmt, client=cluster_client,
+                                         all_ranges=True)
+        status = {os.path.basename(r["source"]): (r["status"], r["reason"]) for r in table}
+        folder = cli_root / fmt
+        folder.mkdir(parents=True)
+        done = cli("convert", "--all-ranges", *sorted((source_root / "d").iterdir()), "--format", fmt,
+                   "--out", folder, check=False)
+        written = {p.name: p.read_bytes() for p in (target_root / fmt / "d").iterdir()}
+        assert written == {p.name: p.read_bytes() for p in folder.iterdir()}, fmt
+        if ext == ".xy":
+            # a.raw's first range would take a_1.raw's own output name: not written, as the CLI decides.
+            assert sorted(written) == ["a_1.xy", "a_2.xy", "b_1.xy", "b_2.xy", "b_3.xy", "c.xy"]
+            assert status["a.raw"][0] == "failed" and "another output of this run has the same name" in status["a.raw"][1]
+            assert "talvor-cli: " + str(folder / "a_1.xy") + ": another output" in done.stderr.decode()
+            assert [status[n][0] for n in ("a_1.raw", "b.raw", "c.raw")] == ["converted"] * 3
+        else:
+            assert sorted(written) == ["a.uxd", "a_1.uxd", "b.uxd", "c.uxd"]
+            assert all(s == "converted" for s, _ in status.values())
 
 
 def test_read_bag(tmp_path):

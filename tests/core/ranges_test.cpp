@@ -5,10 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "cli/cli_run.h"
 #include "core/document.h"
 #include "core/export_table.h"
+#include "core/loaded_range.h"
 #include "core/range_outputs.h"
 #include "fixtures.h"
 #include "test_util.h"
@@ -153,6 +156,72 @@ TEST(RangeOutputs, NamesArePaddedToTheRangeCount) {
 TEST(RangeOutputs, FewerRangesWarningNamesTheWay) {
   EXPECT_EQ(FewerRangesWarning(30, 1), "the file holds 30 ranges; range 1 written; use --range K or --all-ranges");
   EXPECT_EQ(FewerRangesWarning(1, 1), "");
+}
+
+TEST(RangeOutputs, RunClaimsKeepSourcesAndOtherOwnersOutputs) {
+  TempDir dir;
+  test::WriteFile(dir.File("a_1.raw"), "source");
+  RunClaims run({dir.File("a_1.raw")}, {dir.File("a.xy"), dir.File("a_1.xy")});
+  const std::string over_source = "would write over one of the run's own sources; not written";
+  const std::string taken = "another output of this run has the same name; not written";
+  struct Case {
+    std::string path;
+    int owner;
+    std::string expected;
+  } cases[] = {
+      {dir.File("a.xy"), 0, ""},                          // its own planned output
+      {dir.File("sub/../a_1.xy"), 0, taken},              // planned for owner 1, however spelled
+      {dir.File("a_1.xy"), 1, ""},                        //
+      {dir.File("./a_1.raw"), 0, over_source},            // a source
+      {dir.File("a_2.xy"), 0, ""},                        // a range output: first come
+      {dir.File("a_2.xy"), 0, ""},                        // the same owner again
+      {dir.File("a_2.xy"), 1, taken},                     //
+  };
+  std::filesystem::create_directory(dir.File("sub"));
+  for (const Case& c : cases) EXPECT_EQ(run.Claim(c.path, c.owner), c.expected) << c.path << " " << c.owner;
+}
+
+TEST(LoadedFile, OneOpenHandsOutEveryRangeOrTheOneAsked) {
+  TempDir dir;
+  const std::string path = WriteAll(dir.File("three.RAW"), kThree);
+  LoadedFile every;
+  ASSERT_TRUE(LoadFile(path, kAllRanges, every)) << every.outcome.message;
+  ASSERT_EQ(every.measurement.ranges.size(), 3u);
+  EXPECT_EQ(every.ranges, 3);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(every.measurement.ranges[i].values, kThree[i].values);
+  LoadedFile second;
+  ASSERT_TRUE(LoadFile(path, 2, second));
+  ASSERT_EQ(second.measurement.ranges.size(), 1u);
+  EXPECT_EQ(second.measurement.ranges[0].number, 2);
+  EXPECT_EQ(second.measurement.ranges[0].values, kThree[1].values);
+  EXPECT_EQ(second.ranges, 3);
+  LoadedFile missing;
+  EXPECT_FALSE(LoadFile(path, 4, missing));
+  EXPECT_TRUE(missing.outcome.usage_error);
+}
+
+TEST(RangesOnTheCommandLine, JsonOfEveryRangeComesFromOneOpen) {
+  TempDir dir;
+  const std::string path = WriteAll(dir.File("three.RAW"), kThree);
+  // The last range loses its last point: one warning for the file, on
+  // standard error once and in every range's object.
+  std::string bytes = test::ReadFile(path);
+  test::WriteFile(path, bytes.substr(0, bytes.size() - 4));
+  test::CliResult r = test::RunCli({"show", "--json", "--data", "--range", "all", path});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "talvor-cli: " + path + ": warning: range 3: file ends after 2 of 3 points\n");
+  std::istringstream lines(r.out);
+  std::vector<nlohmann::json> objects;
+  for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(objects.size(), 3u);
+  const std::vector<std::vector<float>> expected = {{1, 2, 3, 4}, {5, 6}, {7, 8}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(objects[i]["range"], i + 1);
+    EXPECT_EQ(objects[i]["ranges"], 3);
+    EXPECT_EQ(objects[i]["y"].get<std::vector<float>>(), expected[i]);
+    EXPECT_DOUBLE_EQ(objects[i]["x"][0].get<double>(), kThree[i].start);
+    EXPECT_EQ(objects[i]["warnings"], nlohmann::json::array({"range 3: file ends after 2 of 3 points"}));
+  }
 }
 
 TEST(RangesOnTheCommandLine, OneRangeOfManyIsWrittenWithAWarning) {
