@@ -197,8 +197,8 @@ class DesktopPlotTest : public QObject {
     QTest::newRow("uxd, all") << "all.uxd" << true << 1 << 3 << "Saved all.uxd: all 3 ranges";
     QTest::newRow("uxd, shown only") << "one.uxd" << false << 1 << 1
                                      << "Saved one.uxd: range 2 of 3 only (the source file holds 3 ranges)";
-    QTest::newRow("csv holds one") << "one.csv" << true << 0 << 1
-                                   << "Saved one.csv: range 2 of 3 only (the source file holds 3 ranges)";
+    QTest::newRow("plt holds one") << "one.plt" << true << 0 << 1
+                                   << "Saved one.plt: range 2 of 3 only (the source file holds 3 ranges)";
   }
 
   void saveAsWritesAllRangesOrSaysWhichOneWasWritten() {
