@@ -53,7 +53,7 @@ bool WriteSeed(const std::string& path, const std::string& bytes) {
 int WriteLegacySeeds(const std::string& dir) {
   using namespace talvor::test;
   std::vector<std::pair<std::string, std::string>> seeds;
-  D5000Spec d5000;
+  D5000Layout d5000;
   seeds.emplace_back("d5000-v2.raw", BuildV2(d5000).str());
   seeds.emplace_back("d5000-v1.raw", BuildV1(d5000).str());
   d5000.sets.push_back({20.0f, 20.1f, 0.05f, 2.0f, 0.0f});
@@ -61,7 +61,7 @@ int WriteLegacySeeds(const std::string& dir) {
   d5000.groups = 2;
   seeds.emplace_back("d5000-v2-two.raw", BuildV2(d5000).str());
   seeds.emplace_back("d5000-v1-two.raw", BuildV1(d5000).str());
-  NacsSpec nacs;
+  NacsLayout nacs;
   nacs.counts = {std::vector<int16_t>(150, 7)};
   nacs.counts[0][3] = Compressed(5, 100);
   seeds.emplace_back("nacs.raw", BuildNacs(nacs).str());
@@ -94,14 +94,14 @@ int WriteLegacySeeds(const std::string& dir) {
 int WriteScanSeeds(const std::string& dir) {
   using namespace talvor::test;
   std::vector<std::pair<std::string, std::string>> seeds;
-  StoeSpec stoe;
+  StoeLayout stoe;
   seeds.emplace_back("stoe.raw", BuildStoe(stoe));
   StoeRange short_range;
   short_range.short_data = true;
   short_range.count_factor = 2.0f;
   stoe.ranges.push_back(short_range);
   seeds.emplace_back("stoe-two.raw", BuildStoe(stoe));
-  RdSpec rd;
+  RdLayout rd;
   seeds.emplace_back("philips.rd", BuildRd(rd));
   rd.magic = "V5RD";
   rd.continuous = true;

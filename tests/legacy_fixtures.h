@@ -24,7 +24,7 @@ struct RangeSet {
 };
 
 // Everything a D5000 fixture holds; defaults make a plain one-range V2 file.
-struct D5000Spec {
+struct D5000Layout {
   // Instrument part.
   float voltage = 40.0f, current = 30.0f;
   std::string anode = "Cu";
@@ -51,7 +51,7 @@ struct D5000Spec {
 
 // V2: block b at (b - 1) * 48. Pointer table in blocks 2 and 3, instrument
 // block from block 4, sample block from 11, range table from 14.
-inline Bytes BuildV2(const D5000Spec& s) {
+inline Bytes BuildV2(const D5000Layout& s) {
   const int32_t p1 = 4, p2 = 11, p3 = 14;
   const int32_t p4 = p3 + 2 * static_cast<int32_t>(s.sets.size());
   Bytes b;
@@ -105,7 +105,7 @@ inline Bytes BuildV2(const D5000Spec& s) {
 
 // V1: word w at (w - 1) * 4. Instrument part at word 22 (+16 bytes), sample
 // part at word 46, range table from word 76 (15 words a set), data after it.
-inline Bytes BuildV1(const D5000Spec& s) {
+inline Bytes BuildV1(const D5000Layout& s) {
   const int32_t q1 = 22, q2 = 46, q3 = 76;
   const int32_t q4 = q3 + 15 * static_cast<int32_t>(s.sets.size());
   Bytes b;
@@ -155,7 +155,7 @@ struct NacsSet {
   float a, b, c, d, f, g, time, points;  // 2-theta start/end, theta start/end, steps, time, points
 };
 
-struct NacsSpec {
+struct NacsLayout {
   std::string title = "NACS TEST SAMPLE";
   int16_t date[6] = {3, 15, 1998, 9, 5, 7};
   float alpha_average = 1.54184f, alpha1 = 1.5406f, alpha2 = 1.54439f;
@@ -169,7 +169,7 @@ struct NacsSpec {
   std::vector<std::vector<int16_t>> counts;  // per range
 };
 
-inline Bytes BuildNacs(const NacsSpec& s) {
+inline Bytes BuildNacs(const NacsLayout& s) {
   Bytes b(4106);
   b.Put<int16_t>(0, 1);
   std::string title = s.title;

@@ -21,7 +21,7 @@ struct StoeRange {
   std::vector<int32_t> counts = {4213, 4179, 4109};
 };
 
-struct StoeSpec {
+struct StoeLayout {
   std::string ident = "RAW_1.06";
   std::string title = "Fixture title";
   int16_t anode = 3;  // Cu
@@ -31,17 +31,17 @@ struct StoeSpec {
 };
 
 // Each range: a header record, then its counts from the next record on.
-inline std::string BuildStoe(const StoeSpec& spec) {
+inline std::string BuildStoe(const StoeLayout& layout) {
   constexpr std::size_t kRecord = 512;
   Bytes b(kRecord);
-  b.PutText(0, spec.ident).PutText(16, "21-Sep-20 09:00").PutText(32, spec.title).PutText(112, "user text");
-  b.Put<int16_t>(310, spec.anode).Put<int16_t>(318, 40).Put<int16_t>(320, 30);
-  b.Put<float>(322, 1.5406f).Put<float>(326, 1.54439f).Put<int16_t>(360, spec.scan_type);
-  const int16_t done = spec.ranges_done >= 0 ? spec.ranges_done : static_cast<int16_t>(spec.ranges.size());
+  b.PutText(0, layout.ident).PutText(16, "21-Sep-20 09:00").PutText(32, layout.title).PutText(112, "user text");
+  b.Put<int16_t>(310, layout.anode).Put<int16_t>(318, 40).Put<int16_t>(320, 30);
+  b.Put<float>(322, 1.5406f).Put<float>(326, 1.54439f).Put<int16_t>(360, layout.scan_type);
+  const int16_t done = layout.ranges_done >= 0 ? layout.ranges_done : static_cast<int16_t>(layout.ranges.size());
   b.Put<int16_t>(376, done).Put<int16_t>(378, done);
   std::size_t record = 2;
-  for (std::size_t k = 0; k < spec.ranges.size() && k < 8; ++k) {
-    const StoeRange& r = spec.ranges[k];
+  for (std::size_t k = 0; k < layout.ranges.size() && k < 8; ++k) {
+    const StoeRange& r = layout.ranges[k];
     const std::size_t at = (record - 1) * kRecord;
     b.Put<int16_t>(480 + 2 * k, static_cast<int16_t>(record));
     b.PutText(at, r.start_time).Put<int16_t>(at + 34, static_cast<int16_t>(r.counts.size()));
@@ -61,7 +61,7 @@ inline std::string BuildStoe(const StoeSpec& spec) {
   return b.str();
 }
 
-struct RdSpec {
+struct RdLayout {
   std::string magic = "V3RD";
   bool continuous = false;
   double step = 0.02, start = 5.0, end = 5.08;
@@ -69,17 +69,17 @@ struct RdSpec {
   std::string sample = "Fixture sample";
 };
 
-inline std::string BuildRd(const RdSpec& spec) {
+inline std::string BuildRd(const RdLayout& layout) {
   Bytes b(250);
-  b.PutText(0, spec.magic).Put<uint8_t>(84, 5).Put<uint8_t>(85, 0).Put<uint16_t>(90, 45).Put<uint16_t>(92, 40);
+  b.PutText(0, layout.magic).Put<uint8_t>(84, 5).Put<uint8_t>(85, 0).Put<uint16_t>(90, 45).Put<uint16_t>(92, 40);
   b.Put<double>(94, 1.540598).Put<double>(102, 1.544426).Put<double>(110, 0.5);
-  b.Put<uint8_t>(126, spec.continuous ? 1 : 0).PutText(146, spec.sample);
+  b.Put<uint8_t>(126, layout.continuous ? 1 : 0).PutText(146, layout.sample);
   auto packed_angle = [](double degrees) { return static_cast<int16_t>(std::lround(degrees * 200)); };
-  b.Put<int16_t>(128, packed_angle(spec.step)).Put<int16_t>(130, packed_angle(spec.start));
-  b.Put<int16_t>(132, packed_angle(spec.end));
-  b.Put<double>(214, spec.step).Put<double>(222, spec.start).Put<double>(230, spec.end);
-  std::size_t at = spec.magic.substr(0, 2) == "V5" ? 810 : 250;
-  for (uint16_t v : spec.packed) b.Put<uint16_t>(at, v), at += 2;
+  b.Put<int16_t>(128, packed_angle(layout.step)).Put<int16_t>(130, packed_angle(layout.start));
+  b.Put<int16_t>(132, packed_angle(layout.end));
+  b.Put<double>(214, layout.step).Put<double>(222, layout.start).Put<double>(230, layout.end);
+  std::size_t at = layout.magic.substr(0, 2) == "V5" ? 810 : 250;
+  for (uint16_t v : layout.packed) b.Put<uint16_t>(at, v), at += 2;
   return b.str();
 }
 

@@ -81,11 +81,11 @@ std::vector<FormatFile> FilesOfEveryFormat(const TempDir& dir) {
       {"xrdml", SourceFormat::Xrdml, kXrdmlText},
       {"raw4", SourceFormat::Raw4, Raw4Head()},
   };
-  test::D5000Spec d5000;
+  test::D5000Layout d5000;
   d5000.data[0] = std::vector<float>(d5000.data[0].size(), 40.0f);
   files.push_back({"d5000-v2", SourceFormat::D5000V2, test::BuildV2(d5000).str()});
   files.push_back({"d5000-v1", SourceFormat::D5000V1, test::BuildV1(d5000).str()});
-  test::NacsSpec nacs;
+  test::NacsLayout nacs;
   nacs.counts = {std::vector<int16_t>(150, 9)};
   files.push_back({"nacs", SourceFormat::Nacs, test::BuildNacs(nacs).str()});
   test::D11File d11;

@@ -102,12 +102,12 @@ std::vector<SourceCase> SourcesOfEveryReader() {
     const std::string path = dir.File(std::string("src-") + name);
     if (doc.ExportTo(FindExportFormatByName(name)->index, path).ok()) cases.push_back({name, test::ReadFile(path)});
   }
-  test::D5000Spec d5000;
+  test::D5000Layout d5000;
   d5000.sets[0].end = 10.0f + 0.02f * 29999;
   d5000.data[0] = values;
   cases.push_back({"d5000-v2", test::BuildV2(d5000).str()});
   cases.push_back({"d5000-v1", test::BuildV1(d5000).str()});
-  test::NacsSpec nacs;
+  test::NacsLayout nacs;
   nacs.sets[0].points = 40000;
   nacs.counts = {std::vector<int16_t>(40000, 9)};
   cases.push_back({"nacs", test::BuildNacs(nacs).str()});
@@ -115,10 +115,10 @@ std::vector<SourceCase> SourcesOfEveryReader() {
   d11.ranges = 60;
   d11.range_list.assign(60, test::D11Range{});
   cases.push_back({"diffrac11", d11.Bytes(6), 60});
-  test::StoeSpec stoe;
+  test::StoeLayout stoe;
   stoe.ranges[0].counts.assign(30000, 77);
   cases.push_back({"stoe", test::BuildStoe(stoe)});
-  test::RdSpec rd;
+  test::RdLayout rd;
   rd.end = rd.start + rd.step * 39999;
   rd.packed.assign(40000, 123);
   cases.push_back({"philips-rd", test::BuildRd(rd)});

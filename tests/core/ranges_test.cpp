@@ -21,22 +21,22 @@ namespace {
 
 using test::TempDir;
 
-struct RangeSpec {
+struct RangeLayout {
   double start;
   double step;
   std::vector<float> values;
 };
 
-const std::vector<RangeSpec> kThree = {
+const std::vector<RangeLayout> kThree = {
     {10.0, 0.1, {1, 2, 3, 4}}, {30.0, 0.2, {5, 6}}, {40.0, 0.05, {7, 8, 9}}};
 
-Measurement MakeRanges(const std::vector<RangeSpec>& specs) {
+Measurement MakeRanges(const std::vector<RangeLayout>& specs) {
   CTalvorDoc sample;
   test::FillSampleRecord(sample, {});
   Measurement m;
   m.file_header = sample.file_header();
   m.file_header.range_count = 0;
-  for (const RangeSpec& s : specs) {
+  for (const RangeLayout& s : specs) {
     RawRangeHeader r = sample.range_header();
     r.two_theta_start = s.start;
     r.step_size = s.step;
@@ -46,7 +46,7 @@ Measurement MakeRanges(const std::vector<RangeSpec>& specs) {
 }
 
 // Writes every range of the measurement with the export format index.
-std::string WriteAll(const std::string& path, const std::vector<RangeSpec>& specs, int index = 3) {
+std::string WriteAll(const std::string& path, const std::vector<RangeLayout>& specs, int index = 3) {
   CTalvorDoc doc;
   doc.SetMeasurement(MakeRanges(specs));
   Outcome out = doc.ExportRangesTo(index, {1, 2, 3, 4, 5, 6, 7, 8, 9}, path);
@@ -54,7 +54,7 @@ std::string WriteAll(const std::string& path, const std::vector<RangeSpec>& spec
   return path;
 }
 
-void ExpectRanges(const CTalvorDoc& doc, const std::vector<RangeSpec>& specs) {
+void ExpectRanges(const CTalvorDoc& doc, const std::vector<RangeLayout>& specs) {
   ASSERT_EQ(doc.measurement().ranges.size(), specs.size());
   for (std::size_t i = 0; i < specs.size(); ++i) {
     const MeasuredRange& r = doc.measurement().ranges[i];

@@ -20,14 +20,14 @@ namespace {
 using test::Bytes;
 using test::BuildV1;
 using test::BuildV2;
-using test::D5000Spec;
+using test::D5000Layout;
 using test::PutVax;
 using test::RangeSet;
 using test::TempDir;
 
 enum class V { One, Two };
 
-Bytes Build(V version, const D5000Spec& s) { return version == V::Two ? BuildV2(s) : BuildV1(s); }
+Bytes Build(V version, const D5000Layout& s) { return version == V::Two ? BuildV2(s) : BuildV1(s); }
 
 class D5000Test : public ::testing::Test {
  protected:
@@ -39,7 +39,7 @@ class D5000Test : public ::testing::Test {
     last_path_ = path;
     return doc;
   }
-  std::unique_ptr<CTalvorDoc> Open(V version, const D5000Spec& s, int32_t range = 1) {
+  std::unique_ptr<CTalvorDoc> Open(V version, const D5000Layout& s, int32_t range = 1) {
     return Open(Build(version, s), range);
   }
   std::string last_path_;
@@ -65,7 +65,7 @@ void ExpectNoEarlierProbeClaims(const std::string& path, SourceFormat code) {
 }
 
 TEST_F(D5000Test, V2FileOpensWithEveryField) {
-  D5000Spec s;
+  D5000Layout s;
   s.stage = "OR";
   s.status = 10;
   s.goniometer_control = 4;
@@ -124,7 +124,7 @@ TEST_F(D5000Test, V2FileOpensWithEveryField) {
 }
 
 TEST_F(D5000Test, V1FileOpensWithItsFields) {
-  D5000Spec s;
+  D5000Layout s;
   s.detector = 1;  // PSD: only the step time notices it in V1
   s.scan_code = 4;
   s.rotation = 'R';
@@ -173,7 +173,7 @@ TEST_F(D5000Test, DateAndTimeNumbers) {
   };
   for (V version : {V::One, V::Two}) {
     for (const Case& c : cases) {
-      D5000Spec s;
+      D5000Layout s;
       s.date = c.date;
       s.time = c.time;
       auto doc = Open(version, s);
@@ -203,7 +203,7 @@ TEST_F(D5000Test, StepTimeFollowsScanModeLetter) {
   };
   for (V version : {V::One, V::Two}) {
     for (const Case& c : cases) {
-      D5000Spec s;
+      D5000Layout s;
       s.scan_mode = c.letter;
       s.detector = c.detector;
       s.psd_factor = c.psd_factor;
@@ -216,7 +216,7 @@ TEST_F(D5000Test, StepTimeFollowsScanModeLetter) {
 }
 
 TEST_F(D5000Test, ScanSpeedOfZeroKeepsDefaultStepTimeWithWarning) {
-  D5000Spec s;
+  D5000Layout s;
   s.scan_mode = 'C';
   s.sets = {{10.0f, 10.2f, 0.02f, 0.0f, 0.5f}};
   auto doc = Open(V::Two, s);
@@ -235,7 +235,7 @@ TEST_F(D5000Test, ScanCodeChoosesTypeAndStartField) {
                {6, 5, Phi},      {7, 1, TwoTheta}, {0, 0, None},  {-3, 0, None}};
   for (V version : {V::One, V::Two}) {
     for (const Case& c : cases) {
-      D5000Spec s;
+      D5000Layout s;
       s.scan_code = c.code;
       s.sets = {{25.0f, 25.2f, 0.02f, 1.0f, 0.5f}};
       auto doc = Open(version, s);
@@ -256,7 +256,7 @@ TEST_F(D5000Test, RatioIsTheInverseOfTheStoredValue) {
   } cases[] = {{2.0f, 0.5}, {4.0f, 0.25}, {0.0f, 0.0}, {-2.0f, 0.0}};
   for (V version : {V::One, V::Two}) {
     for (const Case& c : cases) {
-      D5000Spec s;
+      D5000Layout s;
       s.ratio = c.stored;
       auto doc = Open(version, s);
       EXPECT_DOUBLE_EQ(doc->file_header().alpha_ratio, c.ratio) << c.stored;
@@ -266,7 +266,7 @@ TEST_F(D5000Test, RatioIsTheInverseOfTheStoredValue) {
 }
 
 TEST_F(D5000Test, V2CodedInstrumentFields) {
-  using Set = std::function<void(D5000Spec&)>;
+  using Set = std::function<void(D5000Layout&)>;
   using Get = std::function<int32_t(const CTalvorDoc&)>;
   const Get control = [](const CTalvorDoc& d) { return d.file_header().goniometer_control; };
   const Get analyzer = [](const CTalvorDoc& d) { return d.file_header().fixed_analyzer; };
@@ -284,41 +284,41 @@ TEST_F(D5000Test, V2CodedInstrumentFields) {
     Get get;
     int32_t expected;
   } cases[] = {
-      {"controller 1", [](D5000Spec& s) { s.goniometer_control = 1; }, control, 0},
-      {"controller 2", [](D5000Spec& s) { s.goniometer_control = 2; }, control, 2},
-      {"controller 3", [](D5000Spec& s) { s.goniometer_control = 3; }, control, 1},
-      {"controller 4", [](D5000Spec& s) { s.goniometer_control = 4; }, control, 3},
-      {"controller 7", [](D5000Spec& s) { s.goniometer_control = 7; }, control, kUnknownCode},
-      {"analyzer 0", [](D5000Spec& s) { s.analyzer = 0; }, analyzer, 0},
-      {"analyzer 2", [](D5000Spec& s) { s.analyzer = 2; }, analyzer, 2},
-      {"analyzer 3", [](D5000Spec& s) { s.analyzer = 3; }, analyzer, 1},
-      {"analyzer 1", [](D5000Spec& s) { s.analyzer = 1; }, analyzer, kUnknownCode},
-      {"detector 1", [](D5000Spec& s) { s.detector = 1; }, detector, 5},
-      {"detector 2", [](D5000Spec& s) { s.detector = 2; }, detector, 1},
-      {"detector 3", [](D5000Spec& s) { s.detector = 3; }, detector, 2},
-      {"detector 4", [](D5000Spec& s) { s.detector = 4; }, detector, 3},
-      {"detector 0", [](D5000Spec& s) { s.detector = 0; }, detector, kUnknownCode},
-      {"goniometer 8", [](D5000Spec& s) { s.goniometer = 8; }, model, 0},
-      {"goniometer 10", [](D5000Spec& s) { s.goniometer = 10; }, model, 0},
-      {"goniometer 9", [](D5000Spec& s) { s.goniometer = 9; }, model, 1},
-      {"goniometer 11", [](D5000Spec& s) { s.goniometer = 11; }, model, kUnknownCode},
-      {"stage OR", [](D5000Spec& s) { s.stage = "OR"; }, stage, 4},
-      {"stage CR", [](D5000Spec& s) { s.stage = "CR"; }, stage, 5},
-      {"stage XX", [](D5000Spec& s) { s.stage = "XX"; }, stage, kUnknownCode},
-      {"no beta filter", [](D5000Spec& s) { s.beta_filter = "  "; }, filter, 0},
-      {"beta filter Ni", [](D5000Spec& s) { s.beta_filter = "Ni"; }, filter, 1},
-      {"no monochromator", [](D5000Spec& s) { s.monochromator_266 = "  "; }, mono, 0},
-      {"transmission", [](D5000Spec& s) { s.monochromator_266 = "GE"; s.monochromator_268 = "TR"; }, mono, 1},
-      {"reflection", [](D5000Spec& s) { s.monochromator_266 = "  "; s.monochromator_268 = "RE"; }, mono, 2},
-      {"monochromator unknown", [](D5000Spec& s) { s.monochromator_266 = "GE"; }, mono, kUnknownCode},
-      {"primary Soller", [](D5000Spec& s) { s.primary_soller = 2.3f; }, soller1, 1},
-      {"no primary Soller", [](D5000Spec& s) { s.primary_soller = 0.0f; }, soller1, 0},
-      {"secondary Soller", [](D5000Spec& s) { s.secondary_soller = -1.0f; }, soller2, 1},
-      {"status 9", [](D5000Spec& s) { s.status = 9; }, status, 10},
-      {"status 3", [](D5000Spec& s) { s.status = 3; }, status, 1},
+      {"controller 1", [](D5000Layout& s) { s.goniometer_control = 1; }, control, 0},
+      {"controller 2", [](D5000Layout& s) { s.goniometer_control = 2; }, control, 2},
+      {"controller 3", [](D5000Layout& s) { s.goniometer_control = 3; }, control, 1},
+      {"controller 4", [](D5000Layout& s) { s.goniometer_control = 4; }, control, 3},
+      {"controller 7", [](D5000Layout& s) { s.goniometer_control = 7; }, control, kUnknownCode},
+      {"analyzer 0", [](D5000Layout& s) { s.analyzer = 0; }, analyzer, 0},
+      {"analyzer 2", [](D5000Layout& s) { s.analyzer = 2; }, analyzer, 2},
+      {"analyzer 3", [](D5000Layout& s) { s.analyzer = 3; }, analyzer, 1},
+      {"analyzer 1", [](D5000Layout& s) { s.analyzer = 1; }, analyzer, kUnknownCode},
+      {"detector 1", [](D5000Layout& s) { s.detector = 1; }, detector, 5},
+      {"detector 2", [](D5000Layout& s) { s.detector = 2; }, detector, 1},
+      {"detector 3", [](D5000Layout& s) { s.detector = 3; }, detector, 2},
+      {"detector 4", [](D5000Layout& s) { s.detector = 4; }, detector, 3},
+      {"detector 0", [](D5000Layout& s) { s.detector = 0; }, detector, kUnknownCode},
+      {"goniometer 8", [](D5000Layout& s) { s.goniometer = 8; }, model, 0},
+      {"goniometer 10", [](D5000Layout& s) { s.goniometer = 10; }, model, 0},
+      {"goniometer 9", [](D5000Layout& s) { s.goniometer = 9; }, model, 1},
+      {"goniometer 11", [](D5000Layout& s) { s.goniometer = 11; }, model, kUnknownCode},
+      {"stage OR", [](D5000Layout& s) { s.stage = "OR"; }, stage, 4},
+      {"stage CR", [](D5000Layout& s) { s.stage = "CR"; }, stage, 5},
+      {"stage XX", [](D5000Layout& s) { s.stage = "XX"; }, stage, kUnknownCode},
+      {"no beta filter", [](D5000Layout& s) { s.beta_filter = "  "; }, filter, 0},
+      {"beta filter Ni", [](D5000Layout& s) { s.beta_filter = "Ni"; }, filter, 1},
+      {"no monochromator", [](D5000Layout& s) { s.monochromator_266 = "  "; }, mono, 0},
+      {"transmission", [](D5000Layout& s) { s.monochromator_266 = "GE"; s.monochromator_268 = "TR"; }, mono, 1},
+      {"reflection", [](D5000Layout& s) { s.monochromator_266 = "  "; s.monochromator_268 = "RE"; }, mono, 2},
+      {"monochromator unknown", [](D5000Layout& s) { s.monochromator_266 = "GE"; }, mono, kUnknownCode},
+      {"primary Soller", [](D5000Layout& s) { s.primary_soller = 2.3f; }, soller1, 1},
+      {"no primary Soller", [](D5000Layout& s) { s.primary_soller = 0.0f; }, soller1, 0},
+      {"secondary Soller", [](D5000Layout& s) { s.secondary_soller = -1.0f; }, soller2, 1},
+      {"status 9", [](D5000Layout& s) { s.status = 9; }, status, 10},
+      {"status 3", [](D5000Layout& s) { s.status = 3; }, status, 1},
   };
   for (const Case& c : cases) {
-    D5000Spec s;
+    D5000Layout s;
     c.set(s);
     auto doc = Open(V::Two, s);
     EXPECT_EQ(c.get(*doc), c.expected) << c.what;
@@ -326,7 +326,7 @@ TEST_F(D5000Test, V2CodedInstrumentFields) {
 }
 
 TEST_F(D5000Test, V2SampleLettersAndCradleAngles) {
-  D5000Spec s;
+  D5000Layout s;
   s.stage = "CR";
   s.scan_mode = 'C';
   s.rotation = 'R';
@@ -354,7 +354,7 @@ TEST_F(D5000Test, V2SampleLettersAndCradleAngles) {
 
 TEST_F(D5000Test, TextsLoseTrailingSpacesAndNuls) {
   for (V version : {V::One, V::Two}) {
-    D5000Spec s;
+    D5000Layout s;
     s.user = "ABCDEFGHIJKL";
     s.sample = std::string(50, 'S') + "          ";
     auto doc = Open(version, s);
@@ -372,8 +372,8 @@ TEST_F(D5000Test, TextsLoseTrailingSpacesAndNuls) {
 
 // Three parameter sets, measured twice: six ranges. Every range's values
 // carry its number so that the right data show.
-D5000Spec GroupedSpec() {
-  D5000Spec s;
+D5000Layout GroupedLayout() {
+  D5000Layout s;
   s.per_group = 3;
   s.groups = 2;
   s.scan_code = 1;
@@ -398,7 +398,7 @@ TEST_F(D5000Test, RangeGroupsChooseParameterSetAndData) {
                {4, 10.0, 26, 1.0f}, {5, 20.0, 3, 2.0f}, {6, 30.0, 5, 3.0f}};
   for (V version : {V::One, V::Two}) {
     for (const Case& c : cases) {
-      auto doc = Open(version, GroupedSpec(), c.range);
+      auto doc = Open(version, GroupedLayout(), c.range);
       ASSERT_EQ(doc->last_open().level, Level::Ok) << doc->last_open().message;
       EXPECT_EQ(doc->file_header().range_count, 6);
       EXPECT_NE(FieldText(doc->file_header().comment).find("Converted by talvor"), std::string::npos);
@@ -413,7 +413,7 @@ TEST_F(D5000Test, RangeGroupsChooseParameterSetAndData) {
 }
 
 TEST_F(D5000Test, RangeBeyondTheFileIsAUsageError) {
-  auto doc = Open(V::Two, GroupedSpec(), 7);
+  auto doc = Open(V::Two, GroupedLayout(), 7);
   EXPECT_EQ(doc->last_open().level, Level::Failure);
   EXPECT_TRUE(doc->last_open().usage_error);
   EXPECT_NE(doc->last_open().message.find("range 7 does not exist"), std::string::npos);
@@ -422,7 +422,7 @@ TEST_F(D5000Test, RangeBeyondTheFileIsAUsageError) {
 TEST_F(D5000Test, RangesPerGroupBelowOneFails) {
   for (V version : {V::One, V::Two}) {
     for (int16_t per_group : {0, -1, -32768}) {
-      D5000Spec s;
+      D5000Layout s;
       s.per_group = per_group;
       auto doc = Open(version, s);
       EXPECT_EQ(doc->source_format(), version == V::Two ? SourceFormat::D5000V2 : SourceFormat::D5000V1);
@@ -436,7 +436,7 @@ TEST_F(D5000Test, DataStepOnItsOwnAdvancesTheRangeIndex) {
   // Two header and data calls without a new probe read the two ranges in turn.
   TempDir dir;
   const std::string path = dir.File("direct.raw");
-  test::WriteFile(path, BuildV2(GroupedSpec()).str());
+  test::WriteFile(path, BuildV2(GroupedLayout()).str());
   int err = 0;
   std::unique_ptr<SourceFile> file = SourceFile::Open(path, err);
   ASSERT_TRUE(file);
@@ -457,7 +457,7 @@ TEST_F(D5000Test, DataStepOnItsOwnAdvancesTheRangeIndex) {
 
 TEST_F(D5000Test, ShortDataKeepsThePointsReadWithWarning) {
   for (V version : {V::One, V::Two}) {
-    D5000Spec s;
+    D5000Layout s;
     s.sets = {{10.0f, 10.98f, 0.02f, 1.0f, 0.5f}};  // 50 points
     s.data = {{5, 6, 7}};
     Bytes b = Build(version, s);
@@ -477,7 +477,7 @@ TEST_F(D5000Test, ShortDataKeepsThePointsReadWithWarning) {
 }
 
 TEST_F(D5000Test, NegativeIntensityEndsTheData) {
-  D5000Spec s;
+  D5000Layout s;
   s.data = {{1, 2, -3, 4, 5, 6, 7, 8, 9, 10, 11}};
   auto doc = Open(V::Two, s);
   ASSERT_EQ(doc->last_open().level, Level::Warning);
@@ -503,7 +503,7 @@ TEST_F(D5000Test, DamagedFilesFailWithAMessage) {
       {"millions of points", [](Bytes& b) { PutVax(b, (14 - 1) * 48 + 4, 1e6f); }, "more than the file can hold"},
   };
   for (const Case& c : cases) {
-    Bytes b = BuildV2(D5000Spec());
+    Bytes b = BuildV2(D5000Layout());
     c.damage(b);
     auto doc = Open(b);
     EXPECT_EQ(doc->source_format(), SourceFormat::D5000V2) << c.what;
@@ -514,7 +514,7 @@ TEST_F(D5000Test, DamagedFilesFailWithAMessage) {
 }
 
 TEST_F(D5000Test, ClaimsBeyondTheDataKeepOnlyThePointsRead) {
-  D5000Spec s;
+  D5000Layout s;
   s.sets = {{0.0f, 599.99f, 0.01f, 1.0f, 0.5f}};  // 60,000 points in a file of about 1 KB
   auto doc = Open(V::One, s);
   ASSERT_EQ(doc->last_open().level, Level::Warning) << doc->last_open().message;
@@ -524,7 +524,7 @@ TEST_F(D5000Test, ClaimsBeyondTheDataKeepOnlyThePointsRead) {
 }
 
 TEST_F(D5000Test, TruncatedHeaderFails) {
-  Bytes full = BuildV2(D5000Spec());
+  Bytes full = BuildV2(D5000Layout());
   for (std::size_t size : {std::size_t{4}, std::size_t{100}, std::size_t{300}, std::size_t{600}}) {
     Bytes cut;
     cut.Append(full.str().substr(0, size));

@@ -82,12 +82,12 @@ TEST(NewReaderProbes, DetectionHandsEachSampleToItsReader) {
 
 // Files cut anywhere: each opens with what it holds or fails with a reason.
 TEST(NewReaderProbes, EveryCutOfAFileOpensOrFailsWithAReason) {
-  test::StoeSpec stoe;
+  test::StoeLayout stoe;
   stoe.ranges.push_back(test::StoeRange{});
   stoe.ranges.back().short_data = true;
   const std::pair<SourceFormat, std::string> files[] = {
       {SourceFormat::StoeRaw, test::BuildStoe(stoe)},
-      {SourceFormat::PhilipsRd, test::BuildRd(test::RdSpec{})},
+      {SourceFormat::PhilipsRd, test::BuildRd(test::RdLayout{})},
       {SourceFormat::GsasRaw,
        "t\n# wavelength = 1.5\nBANK 1 4 1 CONST 1000 2.5 0 0 STD\n     179 2   147     165     172\n"
        "BANK 2 2 1 CONST 500 1 0 0 ESD\n    10.5     3.2    11.5     3.4\n"

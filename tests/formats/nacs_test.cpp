@@ -21,7 +21,7 @@ using test::Bytes;
 using test::BuildNacs;
 using test::Compressed;
 using test::NacsSet;
-using test::NacsSpec;
+using test::NacsLayout;
 using test::PutVax;
 using test::TempDir;
 
@@ -40,7 +40,7 @@ class NacsTest : public ::testing::Test {
     doc->OnOpenDocument(last_path_, nullptr, range);
     return doc;
   }
-  std::unique_ptr<CTalvorDoc> Open(const NacsSpec& s, int32_t range = 1) { return Open(BuildNacs(s), range); }
+  std::unique_ptr<CTalvorDoc> Open(const NacsLayout& s, int32_t range = 1) { return Open(BuildNacs(s), range); }
   std::string last_path_;
 
  private:
@@ -48,8 +48,8 @@ class NacsTest : public ::testing::Test {
   int files_ = 0;
 };
 
-NacsSpec CompressedSpec() {
-  NacsSpec s;
+NacsLayout CompressedLayout() {
+  NacsLayout s;
   std::vector<int16_t> counts = Ramp(150, 0);
   counts[5] = Compressed(4, 5000);    // 20000
   counts[99] = Compressed(5, 1);      // 8
@@ -61,7 +61,7 @@ NacsSpec CompressedSpec() {
 }
 
 TEST_F(NacsTest, FileWithCompressedCountsOpens) {
-  auto doc = Open(CompressedSpec());
+  auto doc = Open(CompressedLayout());
   ASSERT_EQ(doc->last_open().level, Level::Ok) << doc->last_open().message;
   EXPECT_EQ(doc->source_format(), SourceFormat::Nacs);
   int err = 0;
@@ -131,7 +131,7 @@ TEST(NacsCount, DecodedWords) {
 }
 
 TEST_F(NacsTest, TitleFillsSampleNameAndStartOfComment) {
-  NacsSpec s;
+  NacsLayout s;
   s.title = std::string(30, 'T');
   auto doc = Open(s);
   EXPECT_EQ(FieldText(doc->file_header().sample_name), std::string(30, 'T'));
@@ -153,12 +153,12 @@ TEST_F(NacsTest, TitleFillsSampleNameAndStartOfComment) {
 
 TEST_F(NacsTest, ControlCharactersInTitleRefuseTheFile) {
   for (const char* title : {"TAB\tSAMPLE", "\x01", "line\r\n", "\x1F end"}) {
-    NacsSpec s;
+    NacsLayout s;
     s.title = title;
     auto doc = Open(s);
     EXPECT_NE(doc->source_format(), SourceFormat::Nacs) << title;
   }
-  NacsSpec s;
+  NacsLayout s;
   s.title = std::string(80, '\x07');
   auto doc = Open(s);
   EXPECT_NE(doc->source_format(), SourceFormat::Nacs);
@@ -178,7 +178,7 @@ TEST_F(NacsTest, DateWordsAndExtensionYear) {
       {{6, 7, 89, 1, 2, 3}, "06/07/89", "01:02:03", true},
   };
   for (const Case& c : cases) {
-    NacsSpec s;
+    NacsLayout s;
     std::copy(std::begin(c.date), std::end(c.date), s.date);
     auto doc = Open(s);
     EXPECT_EQ(FieldText(doc->file_header().measure_date), c.measure_date);
@@ -194,14 +194,14 @@ TEST_F(NacsTest, ExtensionBlockMark) {
     float rotation;
   } cases[] = {{'N', true, 0.0f}, {'Y', true, -1.0f}, {'n', false, 0.0f}, {'\0', false, 0.0f}};
   for (const Case& c : cases) {
-    NacsSpec s;
+    NacsLayout s;
     s.extension = c.mark;
     auto doc = Open(s);
     EXPECT_EQ(doc->range_header().generator_current, c.read ? 30 : kUnknownCode) << c.mark;
     EXPECT_FLOAT_EQ(doc->file_header().goniometer_radius, c.read ? 250.0f : 0.0f) << c.mark;
     EXPECT_FLOAT_EQ(doc->range_header().rotation_speed, c.rotation) << c.mark;
   }
-  NacsSpec s;
+  NacsLayout s;
   s.radius = 0;
   s.detector_slit = 0.0f;
   s.divergence_slit = -1.0f;
@@ -217,7 +217,7 @@ TEST_F(NacsTest, GeometryAndMonochromator) {
     int32_t stage, mono;
   } cases[] = {{1, 1, 3, 1}, {2, 1, 2, 2}, {1, 0, 3, 0}, {2, 2, 2, 0}, {5, 1, kUnknownCode, 0}};
   for (const Case& c : cases) {
-    NacsSpec s;
+    NacsLayout s;
     s.geometry = c.geometry;
     s.monochromator = c.monochromator;
     auto doc = Open(s);
@@ -242,7 +242,7 @@ TEST_F(NacsTest, ScanTypeRules) {
       {"2-theta descending", {40, 20, 20, 10, 0.02f, 0.01f, 1, 10}, 0, -0.02f},
   };
   for (const Case& c : cases) {
-    NacsSpec s;
+    NacsLayout s;
     s.sets = {c.set};
     s.counts = {Ramp(10, 1)};
     auto doc = Open(s);
@@ -255,7 +255,7 @@ TEST_F(NacsTest, ScanTypeRules) {
 
 TEST_F(NacsTest, PointCountIsRounded) {
   for (auto [stored, expected] : {std::pair{9.5f, 10}, std::pair{9.49f, 9}, std::pair{0.0f, 0}}) {
-    NacsSpec s;
+    NacsLayout s;
     s.sets[0].points = stored;
     s.counts = {Ramp(10, 1)};
     auto doc = Open(s);
@@ -270,7 +270,7 @@ TEST_F(NacsTest, Temperature) {
     float temperature;
   } cases[] = {{300.0f, 1, 300.0f}, {0.0f, 1, -1.0f}, {300.0f, 90, 300.0f}, {300.0f, 91, -1.0f}};
   for (const Case& c : cases) {
-    NacsSpec s;
+    NacsLayout s;
     s.temperatures = {c.stored};
     s.range_count = c.ranges;
     auto doc = Open(s);
@@ -280,7 +280,7 @@ TEST_F(NacsTest, Temperature) {
 }
 
 TEST_F(NacsTest, SecondRangeStartsOnANewBlock) {
-  NacsSpec s;
+  NacsLayout s;
   s.range_count = 2;
   s.sets = {{20, 22.98f, 10, 11.49f, 0.02f, 0.01f, 2, 150}, {30, 30.5f, 15, 15.25f, 0.05f, 0.025f, 4, 11}};
   s.temperatures = {300.0f, 310.0f};
@@ -308,7 +308,7 @@ TEST_F(NacsTest, SecondRangeStartsOnANewBlock) {
 }
 
 TEST_F(NacsTest, ShortDataReadsAsZerosWithWarning) {
-  NacsSpec s = CompressedSpec();
+  NacsLayout s = CompressedLayout();
   std::string bytes = BuildNacs(s).str();
   bytes.resize(4106 + 202 + 2 + 2 * 10 + 1);  // first block, head and ten counts of the second
   Bytes cut;
@@ -325,19 +325,19 @@ TEST_F(NacsTest, ShortDataReadsAsZerosWithWarning) {
 TEST_F(NacsTest, DamagedFilesFailWithAMessage) {
   struct Case {
     const char* what;
-    std::function<void(NacsSpec&)> change;
+    std::function<void(NacsLayout&)> change;
     std::size_t size;  // 0: as built
     const char* message;
   } cases[] = {
-      {"header cut at 1000 bytes", [](NacsSpec&) {}, 1000, "temperature of range 1"},
-      {"header cut at 200 bytes", [](NacsSpec&) {}, 200, "file ends inside the file header"},
-      {"extension cut", [](NacsSpec&) {}, 3820, "file ends inside the extension block"},
-      {"millions of points", [](NacsSpec& s) { s.sets[0].points = 3e7f; }, 0, "more than the file can hold"},
-      {"points beyond int32", [](NacsSpec& s) { s.sets[0].points = 1e30f; }, 0, "no usable number of points"},
-      {"negative points", [](NacsSpec& s) { s.sets[0].points = -5.0f; }, 0, "negative number of points"},
+      {"header cut at 1000 bytes", [](NacsLayout&) {}, 1000, "temperature of range 1"},
+      {"header cut at 200 bytes", [](NacsLayout&) {}, 200, "file ends inside the file header"},
+      {"extension cut", [](NacsLayout&) {}, 3820, "file ends inside the extension block"},
+      {"millions of points", [](NacsLayout& s) { s.sets[0].points = 3e7f; }, 0, "more than the file can hold"},
+      {"points beyond int32", [](NacsLayout& s) { s.sets[0].points = 1e30f; }, 0, "no usable number of points"},
+      {"negative points", [](NacsLayout& s) { s.sets[0].points = -5.0f; }, 0, "negative number of points"},
   };
   for (const Case& c : cases) {
-    NacsSpec s = CompressedSpec();
+    NacsLayout s = CompressedLayout();
     c.change(s);
     std::string bytes = BuildNacs(s).str();
     if (c.size) bytes.resize(c.size);
@@ -352,7 +352,7 @@ TEST_F(NacsTest, DamagedFilesFailWithAMessage) {
 }
 
 TEST_F(NacsTest, RangesBeyondTheTableFail) {
-  NacsSpec s = CompressedSpec();
+  NacsLayout s = CompressedLayout();
   s.range_count = 100;
   auto doc = Open(s, 91);
   EXPECT_EQ(doc->last_open().level, Level::Failure);

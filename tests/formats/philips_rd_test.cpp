@@ -15,7 +15,7 @@ namespace talvor {
 namespace {
 
 using test::BuildRd;
-using test::RdSpec;
+using test::RdLayout;
 
 class PhilipsRdTest : public ::testing::Test {
  protected:
@@ -107,21 +107,21 @@ TEST(PhilipsRdReal, StepScansMatchXylib) {
 TEST_F(PhilipsRdTest, LayoutVariants) {
   struct Case {
     const char* name;
-    RdSpec spec;
+    RdLayout layout;
     double start;
     std::vector<float> values;
   };
-  RdSpec v5;
+  RdLayout v5;
   v5.magic = "V5RD";
-  RdSpec d3;
+  RdLayout d3;
   d3.magic = "D3RD";
   d3.step = 0.05, d3.start = 10.0, d3.end = 10.2;
   d3.packed = {10, 20, 30, 40, 50};
-  RdSpec continuous;
+  RdLayout continuous;
   continuous.continuous = true;
   continuous.packed = {100, 200, 300, 400};
   const std::vector<Case> cases = {
-      {"step scan", RdSpec{}, 5.0, {100, 144, 198.81f, 81, 30.25f}},
+      {"step scan", RdLayout{}, 5.0, {100, 144, 198.81f, 81, 30.25f}},
       {"SD file", v5, 5.0, {100, 144, 198.81f, 81, 30.25f}},
       {"packed angles", d3, 10.0, {1, 4, 9, 16, 25}},
       {"continuous scan", continuous, 5.01, {100, 400, 900, 1600}},
@@ -129,23 +129,23 @@ TEST_F(PhilipsRdTest, LayoutVariants) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(Write(BuildRd(c.spec)))) << doc.last_open().message;
+    ASSERT_TRUE(doc.OnOpenDocument(Write(BuildRd(c.layout)))) << doc.last_open().message;
     EXPECT_EQ(doc.source_format(), SourceFormat::PhilipsRd);
     EXPECT_NEAR(doc.range_header().two_theta_start, c.start, 1e-12);
-    EXPECT_NEAR(doc.range_header().step_size, c.spec.step, 1e-12);
+    EXPECT_NEAR(doc.range_header().step_size, c.layout.step, 1e-12);
     EXPECT_EQ(doc.values(), c.values);
     EXPECT_EQ(FieldText(doc.file_header().sample_name), "Fixture sample");
   }
 }
 
 TEST_F(PhilipsRdTest, DamagedFilesGiveWarningsOrFailures) {
-  RdSpec longer;
+  RdLayout longer;
   longer.end = 5.2;  // 11 points claimed, 5 stored
-  RdSpec peaks;
+  RdLayout peaks;
   peaks.magic = "V3DI";
-  RdSpec no_step;
+  RdLayout no_step;
   no_step.step = 0;
-  RdSpec absurd;
+  RdLayout absurd;
   absurd.end = 1e300;
   struct Case {
     const char* name;
@@ -158,7 +158,7 @@ TEST_F(PhilipsRdTest, DamagedFilesGiveWarningsOrFailures) {
       {"peak list", BuildRd(peaks), Level::Failure, "peak positions, not a measured pattern"},
       {"zero step", BuildRd(no_step), Level::Failure, "describe no scan"},
       {"absurd end", BuildRd(absurd), Level::Failure, "describe no scan"},
-      {"cut header", BuildRd(RdSpec{}).substr(0, 100), Level::Failure, "shorter than the 250-byte RD header"},
+      {"cut header", BuildRd(RdLayout{}).substr(0, 100), Level::Failure, "shorter than the 250-byte RD header"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -58,7 +58,7 @@ std::string Drive(const std::string& name, double position) {
   return b.str();
 }
 
-struct RangeSpec {
+struct RangeLayout {
   std::string scan_type = "Locked Coupled";
   double start = 10.0;
   double step = 0.02;
@@ -67,7 +67,7 @@ struct RangeSpec {
   uint32_t marker = 0;
 };
 
-std::string Range(const RangeSpec& s) {
+std::string Range(const RangeLayout& s) {
   std::string extras = Drive("2Theta", s.start) + Drive("Theta", s.start / 2);
   Bytes b(160);
   b.Put<uint32_t>(0, s.marker);
@@ -90,10 +90,10 @@ std::string Range(const RangeSpec& s) {
   return b.str();
 }
 
-std::string Raw4File(const std::vector<RangeSpec>& ranges) {
+std::string Raw4File(const std::vector<RangeLayout>& ranges) {
   std::string metadata = Variable("USER", "Lab Manager") + Variable("SAMPLEID", "Fixture\n") + Source();
   std::string out = FileHeader(static_cast<uint32_t>(metadata.size())) + metadata;
-  for (const RangeSpec& r : ranges) out += Range(r);
+  for (const RangeLayout& r : ranges) out += Range(r);
   return out;
 }
 
@@ -108,7 +108,7 @@ class Raw4Fixture : public ::testing::Test {
 };
 
 TEST_F(Raw4Fixture, ReadsTheHeaderSegmentsIntoTheRecord) {
-  RangeSpec r;
+  RangeLayout r;
   r.values = {5, 6, 7};
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(Write(Raw4File({r})))) << doc.last_open().message;
@@ -136,7 +136,7 @@ TEST_F(Raw4Fixture, ReadsTheHeaderSegmentsIntoTheRecord) {
 }
 
 TEST_F(Raw4Fixture, PicksEachRangeOfAMultiRangeFile) {
-  RangeSpec a, b, c;
+  RangeLayout a, b, c;
   a.values = {1, 2, 3};
   b.start = 30.0;
   b.step = 0.05;
@@ -169,7 +169,7 @@ TEST_F(Raw4Fixture, PicksEachRangeOfAMultiRangeFile) {
 }
 
 TEST_F(Raw4Fixture, DamagedFilesFailWithAReason) {
-  RangeSpec r;
+  RangeLayout r;
   r.values = {1, 2, 3, 4};
   const std::string good = Raw4File({r});
   const std::size_t range_at = good.size() - 160 - 2 * 92 - 4 * 4;
@@ -219,7 +219,7 @@ TEST_F(Raw4Fixture, DamagedFilesFailWithAReason) {
 }
 
 TEST_F(Raw4Fixture, ShortDataIsAWarning) {
-  RangeSpec r;
+  RangeLayout r;
   r.values = {1, 2, 3, 4};
   std::string bytes = Raw4File({r});
   bytes.resize(bytes.size() - 6);

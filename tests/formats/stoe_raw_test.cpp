@@ -15,7 +15,7 @@ namespace {
 
 using test::BuildStoe;
 using test::StoeRange;
-using test::StoeSpec;
+using test::StoeLayout;
 
 class StoeRawTest : public ::testing::Test {
  protected:
@@ -59,16 +59,16 @@ TEST(StoeRawReal, WinXposFileOpensWithItsHeaderAndCounts) {
 }
 
 TEST_F(StoeRawTest, EachRangeIsReadWithItsDataFormAndScale) {
-  StoeSpec spec;
-  spec.scan_type = 2;  // omega scans
+  StoeLayout layout;
+  layout.scan_type = 2;  // omega scans
   StoeRange second;
   second.begin_omega = 12.5f;
   second.step_omega = 0.25f;
   second.short_data = true;
   second.count_factor = 2.0f;  // counts stored doubled
   second.counts = {10, 20, -30, 32767};
-  spec.ranges.push_back(second);
-  std::string path = Write(BuildStoe(spec));
+  layout.ranges.push_back(second);
+  std::string path = Write(BuildStoe(layout));
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 2)) << doc.last_open().message;
   EXPECT_EQ(doc.file_header().range_count, 2);
@@ -98,21 +98,21 @@ TEST_F(StoeRawTest, DamagedFilesGiveWarningsOrFailuresWithTheirReason) {
   const std::vector<Case> cases = {
       {"cut in the data",
        [] {
-         StoeSpec s;
+         StoeLayout s;
          s.ranges[0].counts.assign(300, 7);
          return BuildStoe(s).substr(0, 1024 + 400);
        },
        Level::Warning, "file ends after 100 of 300 points", 100},
       {"absurd range count",
        [] {
-         StoeSpec s;
+         StoeLayout s;
          s.ranges_done = 30000;
          return BuildStoe(s);
        },
        Level::Warning, "claims 30000 measured ranges", 3},
       {"range header outside the file",
        [] {
-         StoeSpec s;
+         StoeLayout s;
          test::Bytes b;
          b.Append(BuildStoe(s)).Put<int16_t>(480, 900);
          return b.str();
@@ -120,7 +120,7 @@ TEST_F(StoeRawTest, DamagedFilesGiveWarningsOrFailuresWithTheirReason) {
        Level::Failure, "lies outside the file", 0},
       {"nothing measured",
        [] {
-         StoeSpec s;
+         StoeLayout s;
          s.ranges_done = 0;
          return BuildStoe(s);
        },
