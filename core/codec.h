@@ -1,8 +1,9 @@
 // The roles each input format implements, and the per-file context that
 // carries the values a format keeps between its calls for one open.
 //
-// Statuses follow one rule everywhere: 0 success, -1 "not this format"
-// (probes only), any other value an error number of the operating system.
+// Every role returns a ReadStatus (below). What a person should read goes
+// through ReadDiagnostics, as a warning or the failure, never through the
+// status.
 #pragma once
 
 #include <any>
@@ -44,7 +45,14 @@ enum class SourceFormat : int32_t {
   Brml = 42,
 };
 
-inline constexpr int kNotThisFormat = -1;
+// What a reading role returns: how the pipeline goes on. A role that stops
+// has said why through diag.Fail first.
+using ReadStatus = int;
+inline constexpr ReadStatus kOk = 0;              // go on (warnings may have been given)
+inline constexpr ReadStatus kNotThisFormat = -1;  // probes only: try the next format
+inline constexpr ReadStatus kStop = -2;           // stop: the failure is in diag
+// Any positive status is an error number of the operating system.
+inline bool IsSystemError(ReadStatus status) { return status > 0; }
 
 // Problems found while reading, in words a person can act on. A warning
 // leaves a usable record (an aborted measurement, a short data block); a
@@ -71,8 +79,6 @@ class ReadContext {
   // The range whose header the pipeline is reading or passing over (1-based).
   int32_t current_range = 1;
 
-  // Byte count of the last read (-1 after a failed call).
-  int64_t transfer_count = 0;
   // Values ReadData actually found in the file; -1 when a reader does not
   // tell. The pipeline compares it with the count it asked for.
   int64_t values_read = -1;
@@ -94,19 +100,19 @@ class ReadContext {
   std::map<std::type_index, std::any> format_state_;
 };
 
-using ProbeFn = int (*)(SourceFile& file, ReadContext& ctx);
-using ReadFileHeaderFn = int (*)(SourceFile& file, RawFileHeader& header, ReadContext& ctx);
-using ReadRangeHeaderFn = int (*)(SourceFile& file, RawRangeHeader& range, ReadContext& ctx);
-using ReadHeadersFn = int (*)(SourceFile& file, RawFileHeader& header, RawRangeHeader& range,
+using ProbeFn = ReadStatus (*)(SourceFile& file, ReadContext& ctx);
+using ReadFileHeaderFn = ReadStatus (*)(SourceFile& file, RawFileHeader& header, ReadContext& ctx);
+using ReadRangeHeaderFn = ReadStatus (*)(SourceFile& file, RawRangeHeader& range, ReadContext& ctx);
+using ReadHeadersFn = ReadStatus (*)(SourceFile& file, RawFileHeader& header, RawRangeHeader& range,
                               ReadContext& ctx);
 // Moves past the data (and whatever else belongs to the range) that follows
 // the range header just read, so that the next range header can be read.
-using SkipRangeFn = int (*)(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx);
-using ReadDataFn = int (*)(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+using SkipRangeFn = ReadStatus (*)(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx);
+using ReadDataFn = ReadStatus (*)(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
 // Formats read in one pass (text, XML and container formats) fill the whole
 // measurement, every range, in one call: the file header, and per range its
 // header and exactly the values the file holds.
-using ReadMeasurementFn = int (*)(SourceFile& file, Measurement& measurement, ReadContext& ctx);
+using ReadMeasurementFn = ReadStatus (*)(SourceFile& file, Measurement& measurement, ReadContext& ctx);
 
 // One row of the codec table: an input format and its reading roles.
 struct FormatCodec {

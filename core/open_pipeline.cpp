@@ -1,6 +1,7 @@
 #include "core/open_pipeline.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,17 @@ const char kUnknownFormatText[] = "Unknown file format\nThis is not a recognized
 
 std::string SystemReason(int err) { return std::strerror(err); }
 
+// Whether the pipeline goes on after a role returned status. An error of
+// the system becomes the failure, named by what was being read. A role
+// that stops has said why; one that says kOk has not failed.
+bool GoOn(ReadStatus status, const char* reading, ReadContext& ctx) {
+  if (IsSystemError(status)) ctx.diag.Fail(std::string("cannot read ") + reading + ": " + SystemReason(status));
+  assert(status != kStop || !ctx.diag.failure.empty());
+  assert(status != kOk || ctx.diag.failure.empty());
+  if (status == kStop && ctx.diag.failure.empty()) ctx.diag.Fail(std::string("cannot read ") + reading);
+  return status == kOk && ctx.diag.failure.empty();
+}
+
 // One run of the pipeline over one open file.
 class Pipeline {
  public:
@@ -29,12 +41,12 @@ class Pipeline {
   Measurement& m() { return result_.measurement; }
   bool all() const { return request_.range == kAllRanges; }
   int32_t requested() const { return all() ? 1 : request_.range; }
-  bool RangeExists(int32_t ranges, ReadContext& ctx);
+  bool RangeExists(int32_t ranges);
   void ReadWhole(const FormatCodec& codec, ReadContext& ctx);
   void ReadSplit(const FormatCodec& codec, ReadContext& ctx);
   void ReadEachRangeAlone(const FormatCodec& codec, ReadContext& ctx);
   bool ReadRangeAlone(const FormatCodec& codec, int32_t k, ReadContext& ctx);
-  void ReadValues(const FormatCodec& codec, MeasuredRange& range, ReadContext& ctx);
+  bool ReadValues(const FormatCodec& codec, MeasuredRange& range, ReadContext& ctx);
   void KeepEarlierRanges(ReadContext& ctx);
 
   const OpenRequest& request_;
@@ -48,8 +60,8 @@ void Pipeline::Read(const FormatCodec& codec, ReadContext& ctx) {
   else ReadSplit(codec, ctx);
 }
 
-bool Pipeline::RangeExists(int32_t ranges, ReadContext& ctx) {
-  if (!ctx.diag.failure.empty() || all() || requested() <= 1 || requested() <= ranges) return true;
+bool Pipeline::RangeExists(int32_t ranges) {
+  if (all() || requested() <= 1 || requested() <= ranges) return true;
   result_.outcome = Outcome::Failure(
       CFormat("range %d does not exist: the file holds %d range%s", requested(), ranges, ranges == 1 ? "" : "s"));
   result_.outcome.usage_error = true;
@@ -59,37 +71,34 @@ bool Pipeline::RangeExists(int32_t ranges, ReadContext& ctx) {
 // One-pass formats read every range at once; a single range asked for is
 // then kept alone.
 void Pipeline::ReadWhole(const FormatCodec& codec, ReadContext& ctx) {
-  const int status = codec.read_measurement(file_, m(), ctx);
-  if (status > 0) ctx.diag.Fail("cannot read the file: " + SystemReason(status));
+  if (!GoOn(codec.read_measurement(file_, m(), ctx), "the file", ctx)) return;
   m().file_header.range_count = m().ranges_in_file();
-  if (!RangeExists(m().file_header.range_count, ctx) || all()) return;
+  if (!RangeExists(m().file_header.range_count) || all()) return;
   std::erase_if(m().ranges, [&](const MeasuredRange& r) { return r.number != requested(); });
 }
 
 // Formats with separate file and range headers: one walk through the file,
 // reading the data of each range wanted and passing over the others.
 void Pipeline::ReadSplit(const FormatCodec& codec, ReadContext& ctx) {
-  int status = codec.read_file_header(file_, m().file_header, ctx);
-  if (status > 0) ctx.diag.Fail("cannot read the file header: " + SystemReason(status));
+  if (!GoOn(codec.read_file_header(file_, m().file_header, ctx), "the file header", ctx)) return;
   const int32_t ranges = m().file_header.range_count;
-  if (!RangeExists(ranges, ctx)) return;
+  if (!RangeExists(ranges)) return;
   const int32_t last = all() ? ranges : std::min(requested(), ranges);
   RawRangeHeader previous{};
-  for (int32_t k = 1; k <= last && ctx.diag.failure.empty(); ++k) {
+  for (int32_t k = 1; k <= last; ++k) {
     ctx.current_range = k;
-    if (k > 1 && (status = codec.skip_range(file_, previous, ctx)) != 0) break;
+    if (k > 1 && !GoOn(codec.skip_range(file_, previous, ctx), "the range data", ctx)) break;
     MeasuredRange range;
     range.number = k;
     InitRangeHeader(range.header);
-    if ((status = codec.read_range_header(file_, range.header, ctx)) != 0) break;
+    if (!GoOn(codec.read_range_header(file_, range.header, ctx), "the range header", ctx)) break;
     previous = range.header;
     if (!all() && k != requested()) continue;
     const int64_t after_header = file_.Tell();
-    ReadValues(codec, range, ctx);
-    if (ctx.diag.failure.empty()) m().ranges.push_back(std::move(range));
+    if (!ReadValues(codec, range, ctx)) break;
+    m().ranges.push_back(std::move(range));
     file_.Seek(after_header);
   }
-  if (status > 0) ctx.diag.Fail("cannot read the range header: " + SystemReason(status));
   KeepEarlierRanges(ctx);
 }
 
@@ -102,9 +111,9 @@ void Pipeline::ReadEachRangeAlone(const FormatCodec& codec, ReadContext& ctx) {
     ReadContext range_ctx;
     range_ctx.requested_range = k;
     file_.Seek(0);
-    int status = codec.probe(file_, range_ctx);
+    const ReadStatus status = codec.probe(file_, range_ctx);
     file_.Seek(0);
-    if (status == 0) ReadRangeAlone(codec, k, range_ctx);
+    if (status == kOk) ReadRangeAlone(codec, k, range_ctx);
     else range_ctx.diag.Fail("the file changed while it was read");
     for (std::string& w : range_ctx.diag.warnings)
       if (std::find(ctx.diag.warnings.begin(), ctx.diag.warnings.end(), w) == ctx.diag.warnings.end())
@@ -121,45 +130,40 @@ bool Pipeline::ReadRangeAlone(const FormatCodec& codec, int32_t k, ReadContext& 
   range.number = k;
   InitRangeHeader(range.header);
   RawFileHeader header = m().file_header;
-  int status = codec.read_headers(file_, header, range.header, ctx);
-  if (status > 0) ctx.diag.Fail("cannot read the file header: " + SystemReason(status));
+  const bool read = GoOn(codec.read_headers(file_, header, range.header, ctx), "the file header", ctx);
   if (k == requested()) m().file_header = header;
-  if (k == requested() && !RangeExists(header.range_count, ctx)) return false;
-  ReadValues(codec, range, ctx);
-  if (!ctx.diag.failure.empty()) return false;
+  if (!read || (k == requested() && !RangeExists(header.range_count))) return false;
+  if (!ReadValues(codec, range, ctx)) return false;
   m().ranges.push_back(std::move(range));
   return true;
 }
 
 // Reads the range's values: never more than the file could hold, and only
-// the points it actually holds.
-void Pipeline::ReadValues(const FormatCodec& codec, MeasuredRange& range, ReadContext& ctx) {
+// the points it actually holds. False when the open fails.
+bool Pipeline::ReadValues(const FormatCodec& codec, MeasuredRange& range, ReadContext& ctx) {
   const int32_t count = range.header.step_count;
-  if (!ctx.diag.failure.empty()) return;
   if (count < 0) {
     ctx.diag.Fail(CFormat("the range header gives a negative number of points (%d)", count));
-    return;
+    return false;
   }
   const int64_t capacity = file_.size() / std::max(codec.min_bytes_per_value, 1);
   if (count > capacity + std::max(capacity, kZeroFillAllowance)) {
     ctx.diag.Fail("the range header claims " + GroupDigits(count) + " points, more than the file can hold (" +
                   GroupDigits(capacity) + " at most)");
-    return;
+    return false;
   }
   ReserveValues(range.values, static_cast<std::size_t>(count));
   range.values.assign(static_cast<std::size_t>(count), 0.0f);
   ctx.values_read = -1;
-  const int status = codec.read_data(file_, count, range.values.data(), ctx);
-  if (status > 0) {
-    ctx.diag.Fail("cannot read the data: " + SystemReason(status));
-  } else if (ctx.values_read >= 0 && ctx.values_read < count) {
+  if (!GoOn(codec.read_data(file_, count, range.values.data(), ctx), "the data", ctx)) return false;
+  if (ctx.values_read >= 0 && ctx.values_read < count) {
     range.values.resize(static_cast<std::size_t>(ctx.values_read));
     range.declared_points = count;
     range.header.step_count = range.point_count();
     const std::string where = m().file_header.range_count > 1 ? CFormat("range %d: ", range.number) : "";
     ctx.diag.Warn(where + "file ends after " + GroupDigits(ctx.values_read) + " of " + GroupDigits(count) +
                   " points");
-  }
+  }  return true;
 }
 
 // Reading every range: a range that cannot be read after others were read

@@ -43,13 +43,13 @@ void PutTwoDigits(char* dst, int64_t value) {
   dst[1] = static_cast<char>('0' + value % 10);
 }
 
-int ReadPart(SourceFile& file, int64_t offset, void* dst, std::size_t n, ReadContext& ctx,
+ReadStatus ReadPart(SourceFile& file, int64_t offset, void* dst, std::size_t n, ReadContext& ctx,
              const std::string& what) {
   const int64_t size = file.size();
   if (offset < 0 || offset >= size) {
     ctx.diag.Fail(CFormat("the %s (byte %lld) lies outside the file of %s bytes", what.c_str(),
                           static_cast<long long>(offset), GroupDigits(size).c_str()));
-    return -1;
+    return kStop;
   }
   int err = file.Seek(offset);
   std::size_t got = 0;
@@ -57,9 +57,9 @@ int ReadPart(SourceFile& file, int64_t offset, void* dst, std::size_t n, ReadCon
   if (err) return err;
   if (got < n) {
     ctx.diag.Fail(CFormat("file ends inside the %s (after %zu of %zu bytes)", what.c_str(), got, n));
-    return -1;
+    return kStop;
   }
-  return 0;
+  return kOk;
 }
 
 int16_t Int16At(const unsigned char* b, std::size_t offset) {
@@ -131,7 +131,7 @@ int64_t UnitOffset(const Layout& layout, int64_t unit_number) { return (unit_num
 
 const char* UnitName(const Layout& layout) { return layout.version == Version::V2 ? "block" : "word"; }
 
-int ProbeWords(SourceFile& file, ReadContext& ctx, int16_t first, int16_t second) {
+ReadStatus ProbeWords(SourceFile& file, ReadContext& ctx, int16_t first, int16_t second) {
   unsigned char b[4] = {};
   std::size_t got = 0;
   int err = file.Read(b, sizeof b, got);
@@ -141,7 +141,7 @@ int ProbeWords(SourceFile& file, ReadContext& ctx, int16_t first, int16_t second
   return file.Seek(0);
 }
 
-int ReadPointers(SourceFile& file, const Layout& layout, Pointers& p, ReadContext& ctx) {
+ReadStatus ReadPointers(SourceFile& file, const Layout& layout, Pointers& p, ReadContext& ctx) {
   unsigned char table[124] = {};
   int err = ReadPart(file, 0, table, layout.pointers_end, ctx, "pointer table");
   if (err) return err;
@@ -157,7 +157,7 @@ int ReadPointers(SourceFile& file, const Layout& layout, Pointers& p, ReadContex
     if (c.value < 1) {
       ctx.diag.Fail(CFormat("the %s pointer (%s %d) is not a %s of the file", c.what, UnitName(layout), c.value,
                             UnitName(layout)));
-      return -1;
+      return kStop;
     }
   }
   // An aborted measurement may end where its data would begin; a data
@@ -165,9 +165,9 @@ int ReadPointers(SourceFile& file, const Layout& layout, Pointers& p, ReadContex
   if (UnitOffset(layout, p.data) > file.size()) {
     ctx.diag.Fail(CFormat("the data pointer (%s %d) lies outside the file of %s bytes", UnitName(layout), p.data,
                           GroupDigits(file.size()).c_str()));
-    return -1;
+    return kStop;
   }
-  return 0;
+  return kOk;
 }
 
 void CopyText(char* dst, const unsigned char* src, std::size_t n) { std::memcpy(dst, src, n); }
@@ -360,7 +360,7 @@ struct RangeSet {
   float start, end, step, time, delay;
 };
 
-int ReadRangeSet(SourceFile& file, const Layout& layout, const Pointers& p, int32_t k, RangeSet& set,
+ReadStatus ReadRangeSet(SourceFile& file, const Layout& layout, const Pointers& p, int32_t k, RangeSet& set,
                  ReadContext& ctx) {
   unsigned char b[56] = {};
   int64_t unit = static_cast<int64_t>(p.ranges) + static_cast<int64_t>(layout.set_stride) * k;
@@ -372,10 +372,10 @@ int ReadRangeSet(SourceFile& file, const Layout& layout, const Pointers& p, int3
   set.step = VaxAt(b, 8);
   set.time = VaxAt(b, 36);
   set.delay = layout.version == Version::V2 ? VaxAt(b, 48) : 0.0f;
-  return 0;
+  return kOk;
 }
 
-int ReadParts(SourceFile& file, const Layout& layout, const Pointers& p, unsigned char* inst,
+ReadStatus ReadParts(SourceFile& file, const Layout& layout, const Pointers& p, unsigned char* inst,
               unsigned char* sample, ReadContext& ctx) {
   int err = ReadPart(file, UnitOffset(layout, p.instrument) + layout.instrument_skip, inst, layout.instrument_size,
                      ctx, "instrument part");
@@ -383,14 +383,13 @@ int ReadParts(SourceFile& file, const Layout& layout, const Pointers& p, unsigne
   return ReadPart(file, UnitOffset(layout, p.sample), sample, layout.sample_size, ctx, "sample part");
 }
 
-int CheckRangesPerGroup(int16_t per_group, ReadContext& ctx) {
-  if (per_group > 0) return 0;
+ReadStatus CheckRangesPerGroup(int16_t per_group, ReadContext& ctx) {
+  if (per_group > 0) return kOk;
   ctx.diag.Fail(CFormat("the file gives %d ranges per group; a measurement needs at least 1", per_group));
-  return -1;
+  return kStop;
 }
 
-int ReadHeaders(SourceFile& file, const Layout& layout, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
-  ctx.transfer_count = 0;
+ReadStatus ReadHeaders(SourceFile& file, const Layout& layout, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
   const bool first = ctx.State<D5000State>().range_index == 0;
   if (first) {
     InitFileHeader(h);
@@ -444,16 +443,16 @@ int ReadHeaders(SourceFile& file, const Layout& layout, RawFileHeader& h, RawRan
   if (!PointCount(set.start, set.end, set.step, r.step_count)) {
     ctx.diag.Fail(CFormat("range parameter set %d (from %g to %g in steps of %g) gives no number of points", k + 1,
                           set.start, set.end, set.step));
-    return -1;
+    return kStop;
   }
   r.selected_wavelength = h.alpha1_wavelength;
-  return 0;
+  return kOk;
 }
 
 // Space taken by the data of the ranges before the index: blocks (V2) or
 // values (V1). Sets repeat with the group, so one pass over at most R sets
 // suffices. The sum saturates at limit, which is past the end of the file.
-int EarlierDataSpan(SourceFile& file, const Layout& layout, const Pointers& p, int32_t index, int32_t per_group,
+ReadStatus EarlierDataSpan(SourceFile& file, const Layout& layout, const Pointers& p, int32_t index, int32_t per_group,
                     int64_t limit, int64_t& span, ReadContext& ctx) {
   const int64_t full_groups = index / per_group;
   const int32_t rest = index % per_group;
@@ -466,7 +465,7 @@ int EarlierDataSpan(SourceFile& file, const Layout& layout, const Pointers& p, i
     int32_t n = 0;
     if (!PointCount(set.start, set.end, set.step, n)) {
       ctx.diag.Fail(CFormat("range parameter set %d gives no number of points", k + 1));
-      return -1;
+      return kStop;
     }
     int64_t units = n <= 0 ? 0 : (layout.version == Version::V2 ? (static_cast<int64_t>(n) + 11) / 12 : n);
     group_sum = std::min(limit, group_sum + units);
@@ -476,20 +475,17 @@ int EarlierDataSpan(SourceFile& file, const Layout& layout, const Pointers& p, i
     span = limit;
   else
     span = std::min(limit, full_groups * group_sum + rest_sum);
-  return 0;
+  return kOk;
 }
 
 // Reads count VAX values at offset straight into the buffer and converts
 // them in place. Missing values read as zero; a negative one ends the data.
-int ReadVaxValues(SourceFile& file, int64_t offset, int32_t count, float* values, ReadContext& ctx) {
+ReadStatus ReadVaxValues(SourceFile& file, int64_t offset, int32_t count, float* values, ReadContext& ctx) {
   const std::size_t wanted = static_cast<std::size_t>(count);
   std::size_t got = 0;
   int err = file.Seek(offset);
   if (!err) err = file.Read(values, wanted * 4, got);
-  if (err) {
-    ctx.transfer_count = -1;
-    return err;
-  }
+  if (err) return err;
   const std::size_t full = got / 4;
   std::size_t n = 0;
   for (; n < full; ++n) {
@@ -500,24 +496,22 @@ int ReadVaxValues(SourceFile& file, int64_t offset, int32_t count, float* values
     values[n] = v;
   }
   std::fill(values + n, values + wanted, 0.0f);
-  ctx.transfer_count = static_cast<int64_t>(n) * 4;
   if (n < full) {
     // Told here, so the pipeline does not call it the end of the file.
     ctx.values_read = -1;
     ctx.diag.Warn(CFormat("point %zu holds a negative intensity, which ends the data; the remaining %zu points read as 0",
                           n + 1, wanted - n));
-    return -1;
+    return kOk;
   }
   ctx.values_read = static_cast<int64_t>(full);
-  return 0;
+  return kOk;
 }
 
-int ReadData(SourceFile& file, const Layout& layout, int32_t count, float* values, ReadContext& ctx) {
-  ctx.transfer_count = 0;
+ReadStatus ReadData(SourceFile& file, const Layout& layout, int32_t count, float* values, ReadContext& ctx) {
   ctx.values_read = 0;
   if (count <= 0 || !values) {
     ++ctx.State<D5000State>().range_index;
-    return 0;
+    return kOk;
   }
   Pointers p;
   int err = ReadPointers(file, layout, p, ctx);
@@ -544,32 +538,32 @@ int ReadData(SourceFile& file, const Layout& layout, int32_t count, float* value
                           index + 1, count));
     std::fill(values, values + count, 0.0f);
     ctx.State<D5000State>().range_index = index + 1;
-    return 0;
+    return kOk;
   }
   err = ReadVaxValues(file, offset, count, values, ctx);
   if (err) return err;
   ctx.State<D5000State>().range_index = index + 1;
-  return 0;
+  return kOk;
 }
 
 }  // namespace
 
-int ProbeD5000V2(SourceFile& file, ReadContext& ctx) { return ProbeWords(file, ctx, 2, 1); }
-int ProbeD5000V1(SourceFile& file, ReadContext& ctx) { return ProbeWords(file, ctx, 1, 1); }
+ReadStatus ProbeD5000V2(SourceFile& file, ReadContext& ctx) { return ProbeWords(file, ctx, 2, 1); }
+ReadStatus ProbeD5000V1(SourceFile& file, ReadContext& ctx) { return ProbeWords(file, ctx, 1, 1); }
 
-int ReadD5000V2Headers(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx) {
+ReadStatus ReadD5000V2Headers(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx) {
   return ReadHeaders(file, kV2, header, range, ctx);
 }
 
-int ReadD5000V1Headers(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx) {
+ReadStatus ReadD5000V1Headers(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx) {
   return ReadHeaders(file, kV1, header, range, ctx);
 }
 
-int ReadD5000V2Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
+ReadStatus ReadD5000V2Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
   return ReadData(file, kV2, count, values, ctx);
 }
 
-int ReadD5000V1Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
+ReadStatus ReadD5000V1Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
   return ReadData(file, kV1, count, values, ctx);
 }
 

@@ -17,19 +17,19 @@ struct D5000State {
 
 // Detection: V2 files begin with the int16 words 2 and 1, V1 files with 1
 // and 1. A probe that accepts resets the range index of the context.
-int ProbeD5000V2(SourceFile& file, ReadContext& ctx);
-int ProbeD5000V1(SourceFile& file, ReadContext& ctx);
+ReadStatus ProbeD5000V2(SourceFile& file, ReadContext& ctx);
+ReadStatus ProbeD5000V1(SourceFile& file, ReadContext& ctx);
 
 // Fill the file header (on the first call of an open, range index 0) and the
 // range header of the range that the D5000State range index points at. On the
 // first call a requested range above 1 moves the index to that range.
-int ReadD5000V2Headers(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx);
-int ReadD5000V1Headers(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx);
+ReadStatus ReadD5000V2Headers(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx);
+ReadStatus ReadD5000V1Headers(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx);
 
 // Read count intensities of the range at the D5000State range index, passing over
 // the data of the ranges before it, then advance the index.
-int ReadD5000V2Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
-int ReadD5000V1Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+ReadStatus ReadD5000V2Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+ReadStatus ReadD5000V1Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
 
 namespace legacy {
 
@@ -41,9 +41,9 @@ bool RoundToInt32(double value, int32_t& out);
 void PutTwoDigits(char* dst, int64_t value);
 
 // Reads n bytes at offset. When the file does not hold them all, fails the
-// open with a message naming what was being read and returns -1; an I/O
+// open with a message naming what was being read and returns kStop; an I/O
 // error returns its error number.
-int ReadPart(SourceFile& file, int64_t offset, void* dst, std::size_t n, ReadContext& ctx,
+ReadStatus ReadPart(SourceFile& file, int64_t offset, void* dst, std::size_t n, ReadContext& ctx,
              const std::string& what);
 
 int16_t Int16At(const unsigned char* bytes, std::size_t offset);

@@ -41,12 +41,11 @@ constexpr Diffrac11Anode kAnodes[] = {
 constexpr const char* kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
-// Word-level access with the open file's stride. Every word read adds the
-// stride to the transfer count.
+// Word-level access with the open file's stride.
 class WordReader {
  public:
   WordReader(SourceFile& file, ReadContext& ctx)
-      : file_(file), ctx_(ctx), stride_(ctx.State<Diffrac11State>().word_stride == 6 ? 6 : 4) {}
+      : file_(file), stride_(ctx.State<Diffrac11State>().word_stride == 6 ? 6 : 4) {}
 
   int stride() const { return stride_; }
 
@@ -56,7 +55,6 @@ class WordReader {
     std::size_t got = 0;
     if (file_.Read(raw, static_cast<std::size_t>(stride_), got) != 0 || got < 4) return false;
     std::memcpy(word, raw, 4);
-    ctx_.transfer_count += stride_;
     return true;
   }
   bool Vax(float& value) {
@@ -86,16 +84,15 @@ class WordReader {
 
  private:
   SourceFile& file_;
-  ReadContext& ctx_;
   int stride_;
 };
 
-int Refuse(ReadContext& ctx, const std::string& reason) {
+ReadStatus Refuse(ReadContext& ctx, const std::string& reason) {
   ctx.diag.Fail(reason);
-  return kNotThisFormat;
+  return kStop;
 }
 
-int FileEnds(ReadContext& ctx, const char* where) {
+ReadStatus FileEnds(ReadContext& ctx, const char* where) {
   return Refuse(ctx, std::string("file ends inside the ") + where);
 }
 
@@ -139,7 +136,7 @@ int32_t PointCount(double start, double end, double step, double offset) {
 // The start angle, end angle, step and counting time that both formats
 // store with the same tests. Sets two_theta_start, step_size, step_time and
 // returns the end angle through end.
-int ReadScanWords(WordReader& words, RawRangeHeader& r, float& end, ReadContext& ctx) {
+ReadStatus ReadScanWords(WordReader& words, RawRangeHeader& r, float& end, ReadContext& ctx) {
   float start = 0, step = 0, time = 0;
   if (!words.Vax(start) || !words.Vax(end) || !words.Vax(step) || !words.Vax(time))
     return FileEnds(ctx, "range record");
@@ -152,7 +149,7 @@ int ReadScanWords(WordReader& words, RawRangeHeader& r, float& end, ReadContext&
   r.step_size = step;
   if (!(time > 0.0f)) return Refuse(ctx, CFormat("counting time %g is not above 0", time));
   r.step_time = time;
-  return 0;
+  return kOk;
 }
 
 // Range header defaults shared by both formats.
@@ -193,7 +190,7 @@ void ApplyDetectorCode(uint16_t code, RawFileHeader& h, RawRangeHeader& r) {
   }
 }
 
-int ReadDiffrac11Wavelengths(WordReader& words, RawFileHeader& h, ReadContext& ctx) {
+ReadStatus ReadDiffrac11Wavelengths(WordReader& words, RawFileHeader& h, ReadContext& ctx) {
   float alpha1 = 0, difference = 0;
   if (!words.Vax(alpha1) || !words.Vax(difference)) return FileEnds(ctx, "header");
   if (!Within(alpha1, 0.01, 10.0))
@@ -208,11 +205,11 @@ int ReadDiffrac11Wavelengths(WordReader& words, RawFileHeader& h, ReadContext& c
     h.alpha2_wavelength = anode->alpha2;
     h.beta_wavelength = anode->beta;
   }
-  return 0;
+  return kOk;
 }
 
 // Words 0 to 29.
-int ReadDiffrac11FileWords(WordReader& words, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
+ReadStatus ReadDiffrac11FileWords(WordReader& words, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
   std::string sample, date, time_a, time_b, user, anode;
   if (!words.Text(4, sample) || !words.Text(3, date) || !words.Text(1, time_a) ||
       !words.Text(1, time_b) || !words.Text(3, user) || !words.Text(1, anode))
@@ -243,11 +240,11 @@ int ReadDiffrac11FileWords(WordReader& words, RawFileHeader& h, RawRangeHeader& 
   if (ranges == 0) return Refuse(ctx, "the header gives 0 ranges");
   h.range_count = ranges;
   if (scan_code == 1 || scan_code == 3) r.scan_type = 2;  // detector scan
-  return 0;
+  return kOk;
 }
 
 // One five-word range record.
-int ReadDiffrac11RangeRecord(WordReader& words, RawRangeHeader& r, ReadContext& ctx) {
+ReadStatus ReadDiffrac11RangeRecord(WordReader& words, RawRangeHeader& r, ReadContext& ctx) {
   float end = 0;
   if (int err = ReadScanWords(words, r, end, ctx)) return err;
   r.step_count = PointCount(r.two_theta_start, end, r.step_size, 0.5);
@@ -256,16 +253,16 @@ int ReadDiffrac11RangeRecord(WordReader& words, RawRangeHeader& r, ReadContext& 
                                r.two_theta_start, end, r.step_size));
   unsigned char unused[4];
   if (!words.Word(unused)) return FileEnds(ctx, "range record");
-  return 0;
+  return kOk;
 }
 
-int ReadDiffrac11NextRange(WordReader& words, const RawFileHeader& h, RawRangeHeader& r,
+ReadStatus ReadDiffrac11NextRange(WordReader& words, const RawFileHeader& h, RawRangeHeader& r,
                            ReadContext& ctx) {
   const HeaderCarriedFields carried = HeaderCarriedFields::From(r);
   StartRange(r, h);
   if (int err = ReadDiffrac11RangeRecord(words, r, ctx)) return err;
   carried.Restore(r);
-  return 0;
+  return kOk;
 }
 
 // ---- probes ----
@@ -309,7 +306,7 @@ DeclaredWords Diffrac5Words(const RawFileHeader& h, const RawRangeHeader& r) {
   return {kDiffrac5HeaderWords + static_cast<int64_t>(r.step_count) + wavelengths, kDiskBlockWords};
 }
 
-using HeadersFn = int (*)(SourceFile&, RawFileHeader&, RawRangeHeader&, ReadContext&);
+using HeadersFn = ReadStatus (*)(SourceFile&, RawFileHeader&, RawRangeHeader&, ReadContext&);
 using DeclaredWordsFn = DeclaredWords (*)(const RawFileHeader&, const RawRangeHeader&);
 
 bool FitsTheFile(const RawFileHeader& h, const RawRangeHeader& r, DeclaredWordsFn declared, int64_t size,
@@ -320,7 +317,7 @@ bool FitsTheFile(const RawFileHeader& h, const RawRangeHeader& r, DeclaredWordsF
   return file_words <= d.words + kDiskBlockWords && file_words > d.words - d.may_lack;
 }
 
-int ProbeWords(SourceFile& file, ReadContext& ctx, HeadersFn read_headers, DeclaredWordsFn declared) {
+ReadStatus ProbeWords(SourceFile& file, ReadContext& ctx, HeadersFn read_headers, DeclaredWordsFn declared) {
   ctx.State<Diffrac11State>().word_stride = 4;
   unsigned char head[8] = {};
   std::size_t got = 0;
@@ -340,23 +337,24 @@ int ProbeWords(SourceFile& file, ReadContext& ctx, HeadersFn read_headers, Decla
   return file.Seek(0);
 }
 
-// Reads count intensities; a negative one ends the reading there.
-int ReadIntensities(WordReader& words, int32_t count, float* values, ReadContext& ctx) {
+// Reads count intensities; false when the file or a negative intensity
+// ended the reading before that.
+bool ReadIntensities(WordReader& words, int32_t count, float* values, ReadContext& ctx) {
   for (int32_t i = 0; i < count; ++i) {
     float value = 0;
     if (!words.Vax(value)) {
       ctx.values_read = i;
-      return -1;
+      return false;
     }
     if (value < 0.0f) {
       ctx.diag.Warn(CFormat("intensity %d is negative (%g): reading stopped there, the remaining "
                             "points read as 0", i + 1, value));
-      return -1;
+      return false;
     }
     values[i] = value;
   }
   ctx.values_read = count;
-  return 0;
+  return true;
 }
 
 }  // namespace
@@ -376,16 +374,15 @@ const Diffrac11Anode* FindDiffrac11Anode(std::string_view symbol) {
   return nullptr;
 }
 
-int ProbeDiffrac11(SourceFile& file, ReadContext& ctx) {
+ReadStatus ProbeDiffrac11(SourceFile& file, ReadContext& ctx) {
   return ProbeWords(file, ctx, ReadDiffrac11Headers, Diffrac11Words);
 }
 
-int ProbeDiffrac5(SourceFile& file, ReadContext& ctx) {
+ReadStatus ProbeDiffrac5(SourceFile& file, ReadContext& ctx) {
   return ProbeWords(file, ctx, ReadDiffrac5Headers, Diffrac5Words);
 }
 
-int ReadDiffrac11Headers(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
-  ctx.transfer_count = 0;
+ReadStatus ReadDiffrac11Headers(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
   if (file.AtEnd()) return Refuse(ctx, "the file is empty");
   WordReader words(file, ctx);
   const bool first_call = file.Tell() == 0;
@@ -410,24 +407,22 @@ int ReadDiffrac11Headers(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, 
     }
   }
   r.selected_wavelength = h.alpha1_wavelength;
-  return 0;
+  return kOk;
 }
 
-int ReadDiffrac11Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
-  ctx.transfer_count = 0;
+ReadStatus ReadDiffrac11Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
   WordReader words(file, ctx);
   if (count <= 0 || !values) {
     ctx.values_read = 0;
     count = 0;
-  } else if (ReadIntensities(words, count, values, ctx) != 0) {
-    return -1;
+  } else if (!ReadIntensities(words, count, values, ctx)) {
+    return kOk;  // the rest of the block is not there to pass over
   }
   if (count < kDiffrac11BlockWords) words.SkipWords(kDiffrac11BlockWords - count);
-  return 0;
+  return kOk;
 }
 
-int ReadDiffrac5Headers(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
-  ctx.transfer_count = 0;
+ReadStatus ReadDiffrac5Headers(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
   WordReader words(file, ctx);
   InitFileHeader(h);
   h.measurement_status = 1;
@@ -468,17 +463,17 @@ int ReadDiffrac5Headers(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, R
     r.selected_wavelength = h.alpha1_wavelength;
     if (!words.SeekWord(kDiffrac5HeaderWords)) return FileEnds(ctx, "header");
   }
-  return 0;
+  return kOk;
 }
 
-int ReadDiffrac5Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
-  ctx.transfer_count = 0;
+ReadStatus ReadDiffrac5Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
   if (count <= 0 || !values) {
     ctx.values_read = 0;
-    return 0;
+    return kOk;
   }
   WordReader words(file, ctx);
-  return ReadIntensities(words, count, values, ctx);
+  ReadIntensities(words, count, values, ctx);
+  return kOk;
 }
 
 const FormatCodec& Diffrac11Codec() {

@@ -41,20 +41,20 @@ const Diffrac11Anode* FindDiffrac11Anode(std::string_view symbol);
 
 // Both probes set the Diffrac11State word stride: 4, or 6 when a CR LF pair
 // follows every word (a file that went through a text-mode transfer).
-int ProbeDiffrac11(SourceFile& file, ReadContext& ctx);
-int ProbeDiffrac5(SourceFile& file, ReadContext& ctx);
+ReadStatus ProbeDiffrac11(SourceFile& file, ReadContext& ctx);
+ReadStatus ProbeDiffrac5(SourceFile& file, ReadContext& ctx);
 
 // The first call (file at offset 0) reads the file header and the range
 // record of ctx.requested_range, passing over the ranges before it; the file
 // is then at that range's data block. 0, or -1 with the reason in ctx.diag.
-int ReadDiffrac11Headers(SourceFile& file, RawFileHeader& header, RawRangeHeader& range,
+ReadStatus ReadDiffrac11Headers(SourceFile& file, RawFileHeader& header, RawRangeHeader& range,
                          ReadContext& ctx);
 // Reads count intensities and moves past the rest of the 401-word block.
-int ReadDiffrac11Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+ReadStatus ReadDiffrac11Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
 
 // Leaves the file at the first intensity.
-int ReadDiffrac5Headers(SourceFile& file, RawFileHeader& header, RawRangeHeader& range,
+ReadStatus ReadDiffrac5Headers(SourceFile& file, RawFileHeader& header, RawRangeHeader& range,
                         ReadContext& ctx);
-int ReadDiffrac5Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+ReadStatus ReadDiffrac5Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
 
 }  // namespace talvor

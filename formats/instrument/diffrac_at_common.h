@@ -1,10 +1,8 @@
 // Pieces shared by the two DIFFRAC-AT raw formats (V1 "RAW " and V2/V3
 // "RAW2"): little-endian fields at fixed offsets of a record buffer, the
-// -1000000.0 angle marker, the space-padded text fields, and the status a
-// step returns after it has reported a file that ends inside a header.
+// -1000000.0 angle marker and the space-padded text fields.
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,10 +10,6 @@
 #include <string_view>
 
 namespace talvor::at {
-
-// A header the file cuts short has been reported through ctx.diag.Fail; the
-// step then returns this so that the open pipeline stops walking ranges.
-inline constexpr int kTruncatedHeader = EIO;
 
 // What a reader keeps from the file header for the range headers that
 // follow: K-alpha1 for the range step (V1 stores it as float, V2/V3 as

@@ -150,7 +150,7 @@ const char* AtV1AnodeFor(double alpha1) {
   return "";
 }
 
-int ProbeAtV1(SourceFile& file, ReadContext&) {
+ReadStatus ProbeAtV1(SourceFile& file, ReadContext&) {
   char sig[kSignatureSize] = {};
   std::size_t got = 0;
   int err = file.Read(sig, sizeof sig, got);
@@ -159,15 +159,14 @@ int ProbeAtV1(SourceFile& file, ReadContext&) {
   return file.Seek(0);
 }
 
-int ReadAtV1FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx) {
+ReadStatus ReadAtV1FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx) {
   unsigned char rec[kRecordSize] = {};
   std::size_t got = 0;
   int err = file.Read(rec, sizeof rec, got);
-  ctx.transfer_count = err ? -1 : static_cast<int64_t>(got);
   if (err) return err;
   if (got < sizeof rec) {
     ctx.diag.Fail(CFormat("file ends inside the first record (after %zu of %zu bytes)", got, sizeof rec));
-    return at::kTruncatedHeader;
+    return kStop;
   }
   err = file.Seek(0);
   if (err) return err;
@@ -179,10 +178,10 @@ int ReadAtV1FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx
     ctx.diag.Warn(CFormat("the file says it holds %d ranges: no range was read", header.range_count));
   ctx.State<AtV1State>().alpha1 = Load<float>(rec, kOffAlpha1);
   ctx.State<AtV1State>().ranges_read = 0;
-  return 0;
+  return kOk;
 }
 
-int ReadAtV1RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ctx) {
+ReadStatus ReadAtV1RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ctx) {
   const int32_t index = ++ctx.State<AtV1State>().ranges_read;
   unsigned char rec[kRecordSize] = {};
   unsigned char head[kSignatureSize] = {};
@@ -198,28 +197,27 @@ int ReadAtV1RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ct
     if (got_head == kSignatureSize) err = file.Read(rec + filled, kRecordSize - filled, got_rest);
   }
   const std::size_t got = got_head + got_rest;
-  ctx.transfer_count = err ? -1 : static_cast<int64_t>(got);
   if (err) return err;
   if (got < size) {
     ctx.diag.Fail(got == 0 ? CFormat("file ends before the record of range %d", index)
                            : CFormat("file ends inside the record of range %d (after %zu of %zu bytes)",
                                      index, got, size));
-    return at::kTruncatedHeader;
+    return kStop;
   }
   FillRangeHeader(rec, ctx.State<AtV1State>().alpha1, range);
-  return 0;
+  return kOk;
 }
 
-int SkipAtV1Range(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx) {
+ReadStatus SkipAtV1Range(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx) {
   const int64_t bytes = static_cast<int64_t>(range.step_count) * 4;
   if (range.step_count < 0) {
     ctx.diag.Fail(CFormat("range %d gives a negative number of points (%d)", ctx.State<AtV1State>().ranges_read,
                           range.step_count));
-    return at::kTruncatedHeader;
+    return kStop;
   }
   if (bytes > file.Remaining()) {
     ctx.diag.Fail(CFormat("file ends inside the data of range %d", ctx.State<AtV1State>().ranges_read));
-    return at::kTruncatedHeader;
+    return kStop;
   }
   return file.Skip(bytes);
 }

@@ -11,15 +11,15 @@
 
 namespace talvor {
 
-int ProbeAtV1(SourceFile& file, ReadContext& ctx);
+ReadStatus ProbeAtV1(SourceFile& file, ReadContext& ctx);
 // Reads the first record into the file header and goes back to offset 0, so
 // that the range step reads the same record again.
-int ReadAtV1FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx);
+ReadStatus ReadAtV1FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx);
 // Reads the record at the current position: the first record (with its
 // signature) or a continuation record (without).
-int ReadAtV1RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ctx);
+ReadStatus ReadAtV1RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ctx);
 // Passes over the data block of the range whose record was read last.
-int SkipAtV1Range(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx);
+ReadStatus SkipAtV1Range(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx);
 
 // Writes the 156-byte first record of a one-range file.
 int WriteAtV1Header(OutputFile& out, const RawFileHeader& header, const RawRangeHeader& range,

@@ -31,6 +31,7 @@
 #include "formats/registry.h"
 #include "core/document.h"
 #include "formats/instrument/diffrac_at_common.h"
+#include "formats/instrument/diffracplus.h"
 
 namespace talvor {
 namespace {
@@ -145,7 +146,7 @@ bool ParseClock(std::string_view text, std::string& clock) {
 }
 
 // Reads the content of a known supplementary record into the range.
-int ReadKnownRecord(SourceFile& file, int16_t type, RawRangeHeader& range) {
+ReadStatus ReadKnownRecord(SourceFile& file, int16_t type, RawRangeHeader& range) {
   unsigned char content[kDetectorRecordBytes] = {};
   const std::size_t size = type == kDetectorRecord ? kDetectorRecordBytes : kGeneratorRecordBytes;
   std::size_t got = 0;
@@ -166,7 +167,7 @@ int ReadKnownRecord(SourceFile& file, int16_t type, RawRangeHeader& range) {
   } else {
     range.delay_time = Load<float>(content, 0);
   }
-  return 0;
+  return kOk;
 }
 
 int16_t KnownRecordBytes(int16_t type) {
@@ -181,8 +182,8 @@ int16_t KnownRecordBytes(int16_t type) {
 // Walks the supplementary records between the fixed part and end (the
 // range header's own length). Every record is passed over by its declared
 // length, so each step advances by at least its 4-byte type and length.
-int ReadSupplementaryRecords(SourceFile& file, int64_t end, int32_t index, RawRangeHeader& range,
-                             ReadContext& ctx) {
+ReadStatus ReadSupplementaryRecords(SourceFile& file, int64_t end, int32_t index, RawRangeHeader& range,
+                                    ReadContext& ctx) {
   int64_t pos = file.Tell();
   while (pos < end) {
     if (end - pos < static_cast<int64_t>(kRecordHeadBytes)) {
@@ -420,7 +421,7 @@ std::string AtV2CommentFromFile(std::string_view stored) {
 
 // ---- Reading ----
 
-int ProbeAtV2(SourceFile& file, ReadContext&) {
+ReadStatus ProbeAtV2(SourceFile& file, ReadContext&) {
   char sig[kSignatureSize] = {};
   std::size_t got = 0;
   int err = file.Read(sig, sizeof sig, got);
@@ -429,15 +430,14 @@ int ProbeAtV2(SourceFile& file, ReadContext&) {
   return file.Seek(0);
 }
 
-int ReadAtV2FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx) {
+ReadStatus ReadAtV2FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx) {
   unsigned char h[kFileHeaderBytes] = {};
   std::size_t got = 0;
   int err = file.Read(h, sizeof h, got);
-  ctx.transfer_count = static_cast<int64_t>(got);
   if (err) return err;
   if (got < sizeof h) {
     ctx.diag.Fail(CFormat("file ends inside the file header (after %zu of %zu bytes)", got, sizeof h));
-    return at::kTruncatedHeader;
+    return kStop;
   }
   InitFileHeader(header);
   FillFileHeader(h, header);
@@ -445,22 +445,21 @@ int ReadAtV2FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx
     ctx.diag.Warn(CFormat("the file says it holds %d ranges: no range was read", header.range_count));
   ctx.State<AtV2State>().alpha1 = Load<float>(h, kOffAlpha1);
   ctx.State<AtV2State>().ranges_read = 0;
-  return 0;
+  return kOk;
 }
 
-int ReadAtV2RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ctx) {
+ReadStatus ReadAtV2RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ctx) {
   const int32_t index = ++ctx.State<AtV2State>().ranges_read;
   const int64_t start = file.Tell();
   unsigned char fixed[kFixedRangeBytes] = {};
   std::size_t got = 0;
   int err = file.Read(fixed, sizeof fixed, got);
-  ctx.transfer_count = static_cast<int64_t>(got);
   if (err) return err;
   if (got < sizeof fixed) {
     ctx.diag.Fail(got == 0 ? CFormat("file ends before the header of range %d", index)
                            : CFormat("file ends inside the header of range %d (after %zu of %zu bytes)",
                                      index, got, sizeof fixed));
-    return at::kTruncatedHeader;
+    return kStop;
   }
   FillRangeFromFixedPart(fixed, ctx.State<AtV2State>().alpha1, range);
 
@@ -470,40 +469,26 @@ int ReadAtV2RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ct
     if (end > file.size()) {
       ctx.diag.Fail(CFormat("the supplementary records of range %d (%d bytes) run past the end of the file",
                             index, length - static_cast<int>(kFixedRangeBytes)));
-      return at::kTruncatedHeader;
+      return kStop;
     }
     err = ReadSupplementaryRecords(file, end, index, range, ctx);
     if (err) return err;
   }
-  ctx.transfer_count = file.Tell() - start;
-  return 0;
+  return kOk;
 }
 
-int SkipAtV2Range(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx) {
+ReadStatus SkipAtV2Range(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx) {
   if (range.step_count < 0) {
     ctx.diag.Fail(CFormat("range %d gives a negative number of points (%d)", ctx.State<AtV2State>().ranges_read,
                           range.step_count));
-    return at::kTruncatedHeader;
+    return kStop;
   }
   const int64_t bytes = static_cast<int64_t>(range.step_count) * 4;
   if (bytes > file.Remaining()) {
     ctx.diag.Fail(CFormat("file ends inside the data of range %d", ctx.State<AtV2State>().ranges_read));
-    return at::kTruncatedHeader;
+    return kStop;
   }
   return file.Skip(bytes);
-}
-
-int ReadAtV2Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
-  ctx.transfer_count = 0;
-  ctx.values_read = 0;
-  if (count <= 0 || !values) return 0;
-  std::size_t got = 0;
-  int err = file.Read(values, static_cast<std::size_t>(count) * 4, got);
-  ctx.transfer_count = static_cast<int64_t>(got);
-  ctx.values_read = static_cast<int64_t>(got / 4);
-  // A value the file cuts in the middle is missing, not a tiny number.
-  if (got % 4 != 0) values[got / 4] = 0.0f;
-  return err;
 }
 
 // ---- Writing ----
@@ -616,7 +601,7 @@ const FormatCodec& AtV2Codec() {
                                     .read_file_header = ReadAtV2FileHeader,
                                     .read_range_header = ReadAtV2RangeHeader,
                                     .skip_range = SkipAtV2Range,
-                                    .read_data = ReadAtV2Data,
+                                    .read_data = ReadRawData,
                                     .min_bytes_per_value = 4,
                                     .available = true};
   return codec;

@@ -13,14 +13,13 @@
 
 namespace talvor {
 
-int ProbeAtV2(SourceFile& file, ReadContext& ctx);
-int ReadAtV2FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx);
+ReadStatus ProbeAtV2(SourceFile& file, ReadContext& ctx);
+ReadStatus ReadAtV2FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx);
 // Reads one range header with its supplementary records at the current
 // position and leaves the file at the start of the range's data.
-int ReadAtV2RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ctx);
+ReadStatus ReadAtV2RangeHeader(SourceFile& file, RawRangeHeader& range, ReadContext& ctx);
 // Passes over the data block of the range whose header was read last.
-int SkipAtV2Range(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx);
-int ReadAtV2Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+ReadStatus SkipAtV2Range(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx);
 
 int WriteAtV2FileHeader(OutputFile& out, const RawFileHeader& header);
 int WriteAtV2RangeHeader(OutputFile& out, const RawRangeHeader& range, ExportContext& ctx);

@@ -51,14 +51,15 @@ void AdjustOldHeader(RawFileHeader& h) {
   if (h.total_run_time == 9999.0f) h.total_run_time = -1.0f;
 }
 
-int ReadBlock(SourceFile& file, void* block, std::size_t size, ReadContext& ctx, const char* what) {
+ReadStatus ReadBlock(SourceFile& file, void* block, std::size_t size, ReadContext& ctx, const char* what) {
   std::size_t got = 0;
   int err = file.Read(block, size, got);
-  ctx.transfer_count = err ? -1 : static_cast<int64_t>(got);
   if (err) return err;
-  if (got < size)
+  if (got < size) {
     ctx.diag.Fail(CFormat("file ends inside the %s (after %zu of %zu bytes)", what, got, size));
-  return 0;
+    return kStop;
+  }
+  return kOk;
 }
 
 int WriteDiffracPlusHeader(OutputFile& out, const RawFileHeader& header, int32_t ranges, ExportContext& ctx) {
@@ -84,7 +85,7 @@ int WriteDiffracPlusRange(OutputFile& out, const RawRangeHeader& range, int32_t 
 
 }  // namespace
 
-int ProbeDiffracPlus(SourceFile& file, ReadContext&) {
+ReadStatus ProbeDiffracPlus(SourceFile& file, ReadContext&) {
   char sig[8] = {};
   std::size_t got = 0;
   int err = file.Read(sig, sizeof sig, got);
@@ -93,21 +94,23 @@ int ProbeDiffracPlus(SourceFile& file, ReadContext&) {
   return file.Seek(0);
 }
 
-int ReadDiffracPlusHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx) {
+ReadStatus ReadDiffracPlusHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx) {
   int err = ReadBlock(file, &header, sizeof header, ctx, "file header");
   if (err) return err;
   ctx.State<DiffracPlusState>().old_version = std::memcmp(header.file_type, "RAW1.00", 7) == 0;
   if (ctx.State<DiffracPlusState>().old_version) AdjustOldHeader(header);
-  return 0;
+  return kOk;
 }
 
-int ReadDiffracPlusRange(SourceFile& file, RawRangeHeader& range, ReadContext& ctx) {
+ReadStatus ReadDiffracPlusRange(SourceFile& file, RawRangeHeader& range, ReadContext& ctx) {
   int err = ReadBlock(file, &range, sizeof range, ctx, "range header");
   if (err) return err;
   if (range.supplement_length > 0) {
-    if (range.supplement_length > file.Remaining())
+    if (range.supplement_length > file.Remaining()) {
       ctx.diag.Fail(CFormat("the range's supplementary headers (%d bytes) run past the end of the file",
                             range.supplement_length));
+      return kStop;
+    }
     file.Skip(range.supplement_length);
   }
   if (ctx.State<DiffracPlusState>().old_version) {
@@ -116,28 +119,28 @@ int ReadDiffracPlusRange(SourceFile& file, RawRangeHeader& range, ReadContext& c
     if (range.range_start_time == 9999.0f) range.range_start_time = -1.0f;
     if (range.tc_delay == 9999.0f) range.tc_delay = -1.0f;
   }
-  return 0;
+  return kOk;
 }
 
-int SkipDiffracPlusRange(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx) {
+ReadStatus SkipDiffracPlusRange(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx) {
   int64_t bytes = static_cast<int64_t>(range.step_count) * 4;
   if (range.step_count < 0 || bytes > file.Remaining()) {
     ctx.diag.Fail(CFormat("file ends inside the data of range %d", ctx.current_range - 1));
-    return 0;
+    return kStop;
   }
   return file.Skip(bytes);
 }
 
-int ReadRawData(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
+ReadStatus ReadRawData(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
   if (count <= 0 || !values) {
-    ctx.transfer_count = 0;
     ctx.values_read = 0;
-    return 0;
+    return kOk;
   }
   std::size_t got = 0;
   int err = file.Read(values, static_cast<std::size_t>(count) * 4, got);
-  ctx.transfer_count = err ? -1 : static_cast<int64_t>(got);
   ctx.values_read = static_cast<int64_t>(got / 4);
+  // A value the file cuts in the middle is missing, not a tiny number.
+  if (got % 4 != 0) values[got / 4] = 0.0f;
   return err;
 }
 

@@ -10,14 +10,15 @@
 
 namespace talvor {
 
-int ProbeDiffracPlus(SourceFile& file, ReadContext& ctx);
-int ReadDiffracPlusHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx);
-int ReadDiffracPlusRange(SourceFile& file, RawRangeHeader& range, ReadContext& ctx);
+ReadStatus ProbeDiffracPlus(SourceFile& file, ReadContext& ctx);
+ReadStatus ReadDiffracPlusHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx);
+ReadStatus ReadDiffracPlusRange(SourceFile& file, RawRangeHeader& range, ReadContext& ctx);
 // Passes over the data block of the range header just read.
-int SkipDiffracPlusRange(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx);
+ReadStatus SkipDiffracPlusRange(SourceFile& file, const RawRangeHeader& range, ReadContext& ctx);
 
-// Reads count float32 values; ctx.values_read tells how many the file held.
-int ReadRawData(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+// Reads count float32 values, as the DIFFRACplus, DIFFRAC-AT and RAW4 data
+// blocks store them; ctx.values_read tells how many the file held.
+ReadStatus ReadRawData(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
 // Writes count float32 values (nothing when values is null).
 int WriteRawData(OutputFile& out, int32_t count, const float* values);
 

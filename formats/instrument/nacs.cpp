@@ -78,7 +78,7 @@ void StoreGeometry(int16_t geometry, int16_t monochromator, RawFileHeader& h) {
 }
 
 // The file-level part, read once per open from offset 0.
-int ReadFixedPart(SourceFile& file, RawFileHeader& h, ReadContext& ctx) {
+ReadStatus ReadFixedPart(SourceFile& file, RawFileHeader& h, ReadContext& ctx) {
   InitFileHeader(h);
   h.measurement_status = 1;
   h.range_count = 1;
@@ -89,11 +89,11 @@ int ReadFixedPart(SourceFile& file, RawFileHeader& h, ReadContext& ctx) {
   if (err) return err;
   if (Int16At(b, 0) != 1) {
     ctx.diag.Fail(CFormat("the first word is %d, not the 1 of a NACS file", Int16At(b, 0)));
-    return -1;
+    return kStop;
   }
   if (TitleHasControl(b + kTitleAt)) {
     ctx.diag.Fail("the title holds control characters");
-    return -1;
+    return kStop;
   }
   StoreTitle(b + kTitleAt, h);
   StoreDateTime(b + 82, h);
@@ -102,35 +102,35 @@ int ReadFixedPart(SourceFile& file, RawFileHeader& h, ReadContext& ctx) {
   h.alpha2_wavelength = VaxAt(b, 102);
   StoreGeometry(Int16At(b, 160), Int16At(b, 162), h);
   h.range_count = Int16At(b, 212);
-  return 0;
+  return kOk;
 }
 
 // The range the first call starts at: the one asked for, when the file has it.
-int ChooseRange(const RawFileHeader& h, ReadContext& ctx) {
+ReadStatus ChooseRange(const RawFileHeader& h, ReadContext& ctx) {
   const int32_t wanted = ctx.requested_range;
-  if (wanted <= 1 || wanted > h.range_count) return 0;  // the pipeline reports a missing range
+  if (wanted <= 1 || wanted > h.range_count) return kOk;  // the pipeline reports a missing range
   if (wanted > kMaxRangeSets) {
     ctx.diag.Fail(CFormat("range %d lies beyond the %d range parameter sets a NACS file holds", wanted,
                           kMaxRangeSets));
-    return -1;
+    return kStop;
   }
   ctx.State<D5000State>().range_index = wanted - 1;
-  return 0;
+  return kOk;
 }
 
 bool RoundedPoints(float value, int32_t& n) { return legacy::RoundToInt32(value, n); }
 
-int ReadRangeSet(SourceFile& file, int32_t index, unsigned char* set, ReadContext& ctx) {
+ReadStatus ReadRangeSet(SourceFile& file, int32_t index, unsigned char* set, ReadContext& ctx) {
   if (index < 0 || index >= kMaxRangeSets) {
     ctx.diag.Fail(CFormat("range %d lies beyond the %d range parameter sets a NACS file holds", index + 1,
                           kMaxRangeSets));
-    return -1;
+    return kStop;
   }
   return ReadPart(file, kRangeSetsAt + kRangeSetSize * index, set, kRangeSetSize, ctx,
                   CFormat("range parameter set %d", index + 1));
 }
 
-int ApplyRangeSet(const unsigned char* set, int32_t index, RawRangeHeader& r, ReadContext& ctx) {
+ReadStatus ApplyRangeSet(const unsigned char* set, int32_t index, RawRangeHeader& r, ReadContext& ctx) {
   const float a = VaxAt(set, 0), b = VaxAt(set, 4), c = VaxAt(set, 8), d = VaxAt(set, 12);
   float f = VaxAt(set, 16), g = VaxAt(set, 20);
   r.two_theta_start = a;
@@ -140,7 +140,7 @@ int ApplyRangeSet(const unsigned char* set, int32_t index, RawRangeHeader& r, Re
   r.step_time = VaxAt(set, 24);
   if (!RoundedPoints(VaxAt(set, 28), r.step_count)) {
     ctx.diag.Fail(CFormat("range parameter set %d gives no usable number of points", index + 1));
-    return -1;
+    return kStop;
   }
   if (b == a)
     r.scan_type = 3;  // omega: 2-theta stands still
@@ -151,26 +151,26 @@ int ApplyRangeSet(const unsigned char* set, int32_t index, RawRangeHeader& r, Re
   else
     r.scan_type = 0;  // locked coupled
   r.step_size = r.scan_type == 3 ? g : f;
-  return 0;
+  return kOk;
 }
 
-int ReadTemperature(SourceFile& file, int32_t index, RawRangeHeader& r, ReadContext& ctx) {
+ReadStatus ReadTemperature(SourceFile& file, int32_t index, RawRangeHeader& r, ReadContext& ctx) {
   unsigned char b[4] = {};
   int err = ReadPart(file, kTemperaturesAt + 4 * index, b, sizeof b, ctx,
                      CFormat("temperature of range %d", index + 1));
   if (err) return err;
   float t = VaxAt(b, 0);
   r.temperature = t == 0.0f ? -1.0f : t;
-  return 0;
+  return kOk;
 }
 
 // Files from 1980 on may carry the extension block; 'N' or 'Y' marks it.
-int ReadExtension(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
-  if (static_cast<unsigned char>(h.measure_date[6]) < '8') return 0;
+ReadStatus ReadExtension(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
+  if (static_cast<unsigned char>(h.measure_date[6]) < '8') return kOk;
   unsigned char b[kExtensionSize] = {};
   int err = ReadPart(file, kExtensionAt, b, 1, ctx, "extension block");
   if (err) return err;
-  if (b[0] != 'N' && b[0] != 'Y') return 0;
+  if (b[0] != 'N' && b[0] != 'Y') return kOk;
   err = ReadPart(file, kExtensionAt, b, sizeof b, ctx, "extension block");
   if (err) return err;
   if (b[0] == 'Y') r.rotation_speed = -1.0f;
@@ -179,11 +179,11 @@ int ReadExtension(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadCon
   if (int16_t radius = Int16At(b, 18); radius > 0) h.goniometer_radius = radius;
   if (float slit = VaxAt(b, 24); slit > 0.0f) h.detector_slit_fixed = slit;
   if (float slit = VaxAt(b, 32); slit > 0.0f) h.divergence_slit_fixed = slit;
-  return 0;
+  return kOk;
 }
 
 // Blocks taken by the ranges before index: each starts a new block.
-int EarlierBlocks(SourceFile& file, int32_t index, int64_t& blocks, ReadContext& ctx) {
+ReadStatus EarlierBlocks(SourceFile& file, int32_t index, int64_t& blocks, ReadContext& ctx) {
   blocks = 0;
   for (int32_t i = 0; i < index; ++i) {
     unsigned char set[kRangeSetSize];
@@ -192,11 +192,11 @@ int EarlierBlocks(SourceFile& file, int32_t index, int64_t& blocks, ReadContext&
     int32_t n = 0;
     if (!RoundedPoints(VaxAt(set, 28), n)) {
       ctx.diag.Fail(CFormat("range parameter set %d gives no usable number of points", i + 1));
-      return -1;
+      return kStop;
     }
     if (n > 0) blocks += (static_cast<int64_t>(n) + kCountsPerBlock - 1) / kCountsPerBlock;
   }
-  return 0;
+  return kOk;
 }
 
 }  // namespace
@@ -208,7 +208,7 @@ float DecodeNacsCount(int16_t word) {
   return static_cast<float>(static_cast<int64_t>(bits & 0x1FFF) << (k - 2));
 }
 
-int ProbeNacs(SourceFile& file, ReadContext& ctx) {
+ReadStatus ProbeNacs(SourceFile& file, ReadContext& ctx) {
   unsigned char b[kTitleAt + kTitleSize] = {};
   std::size_t got = 0;
   int err = file.Read(b, sizeof b, got);
@@ -218,17 +218,14 @@ int ProbeNacs(SourceFile& file, ReadContext& ctx) {
   return file.Seek(0);
 }
 
-int ReadNacsHeaders(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx) {
+ReadStatus ReadNacsHeaders(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx) {
   const bool first = file.Tell() == 0;
   InitRangeHeader(range);
   int err = 0;
   if (first) {
     err = ReadFixedPart(file, header, ctx);
     if (!err) err = ChooseRange(header, ctx);
-    if (err) {
-      ctx.transfer_count = file.Tell();
-      return err;
-    }
+    if (err) return err;
   }
   range.step_size = 0.1;
   range.step_time = 1.0f;
@@ -241,17 +238,15 @@ int ReadNacsHeaders(SourceFile& file, RawFileHeader& header, RawRangeHeader& ran
   if (!err) err = ApplyRangeSet(set, index, range, ctx);
   if (!err && header.range_count <= kMaxRangeSets) err = ReadTemperature(file, index, range, ctx);
   if (!err) err = ReadExtension(file, header, range, ctx);
-  ctx.transfer_count = file.Tell();
   return err;
 }
 
-int ReadNacsData(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
-  ctx.transfer_count = 0;
+ReadStatus ReadNacsData(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
   ctx.values_read = 0;
   const int32_t index = ctx.State<D5000State>().range_index;
   if (count <= 0 || !values) {
     ctx.State<D5000State>().range_index = index + 1;
-    return 0;
+    return kOk;
   }
   int64_t blocks = 0;
   int err = EarlierBlocks(file, index, blocks, ctx);
@@ -265,22 +260,17 @@ int ReadNacsData(SourceFile& file, int32_t count, float* values, ReadContext& ct
     const int32_t wanted = std::min(kCountsPerBlock, count - j);
     std::size_t got = 0;
     err = file.Read(block, 2 + 2 * static_cast<std::size_t>(wanted), got);
-    if (err) {
-      ctx.transfer_count = -1;
-      return err;
-    }
+    if (err) return err;
     if (got < 2) break;
-    ctx.transfer_count += 2;
     const int32_t words = static_cast<int32_t>((got - 2) / 2);
     for (int32_t w = 0; w < words; ++w) values[j + w] = DecodeNacsCount(Int16At(block, 2 + 2 * w));
     j += words;
-    ctx.transfer_count += 2 * words;
     if (words < wanted) break;
   }
   std::fill(values + j, values + count, 0.0f);
   ctx.values_read = j;
   ctx.State<D5000State>().range_index = index + 1;
-  return 0;
+  return kOk;
 }
 
 const FormatCodec& NacsCodec() {

@@ -9,14 +9,14 @@
 namespace talvor {
 
 // Detection: the int16 1, then a title without control characters.
-int ProbeNacs(SourceFile& file, ReadContext& ctx);
+ReadStatus ProbeNacs(SourceFile& file, ReadContext& ctx);
 
 // On the first call (file at offset 0) fills the file header; every call
 // reads the range parameter set at the D5000State range index.
-int ReadNacsHeaders(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx);
+ReadStatus ReadNacsHeaders(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx);
 
 // Reads count counts of the range at the D5000State range index, then advances it.
-int ReadNacsData(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+ReadStatus ReadNacsData(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
 
 // A stored count word: non-negative words are the count, negative ones a
 // 13-bit mantissa scaled by 2^(k - 2), k being the word's top three bits.

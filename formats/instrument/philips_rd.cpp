@@ -149,7 +149,7 @@ int ReadPackedCounts(SourceFile& file, int64_t at, int64_t points, std::vector<f
 
 }  // namespace
 
-int ProbePhilipsRd(SourceFile& file, ReadContext&) {
+ReadStatus ProbePhilipsRd(SourceFile& file, ReadContext&) {
   char head[4] = {};
   std::size_t got = 0;
   int err = file.Read(head, sizeof head, got);
@@ -160,26 +160,25 @@ int ProbePhilipsRd(SourceFile& file, ReadContext&) {
   return file.Seek(0);
 }
 
-int ReadPhilipsRd(SourceFile& file, Measurement& m, ReadContext& ctx) {
+ReadStatus ReadPhilipsRd(SourceFile& file, Measurement& m, ReadContext& ctx) {
   Header h(kHeaderBytes, 0);
   std::size_t got = 0;
   int err = file.Read(h.data(), h.size(), got);
   if (err) return err;
-  ctx.transfer_count = static_cast<int64_t>(got);
   if (got < kHeaderBytes) {
     ctx.diag.Fail(CFormat("the file is %zu bytes, shorter than the %zu-byte RD header", got, kHeaderBytes));
-    return 0;
+    return kStop;
   }
   const std::string version(reinterpret_cast<const char*>(h.data()), 2);
   if (const char* text = NotAPatternText(std::string_view(reinterpret_cast<const char*>(h.data()) + 2, 2))) {
     ctx.diag.Fail(text);
-    return 0;
+    return kStop;
   }
   FillFileHeader(h, m.file_header);
   const bool continuous = h[kContinuousAt] != 0;
   const ScanAngles angles = AnglesOf(h, version == "D3");
   const int64_t points = ClaimedPoints(angles, continuous, ctx);
-  if (points < 0) return 0;
+  if (points < 0) return kStop;
   RawRangeHeader r;
   InitRangeHeader(r);
   FillRangeHeader(h, angles, continuous, r);
@@ -192,8 +191,11 @@ int ReadPhilipsRd(SourceFile& file, Measurement& m, ReadContext& ctx) {
     range.declared_points = points;
     ctx.diag.Warn("file ends after " + GroupDigits(held) + " of " + GroupDigits(points) + " points");
   }
-  if (held == 0) ctx.diag.Fail("the file holds no data points");
-  return 0;
+  if (held == 0) {
+    ctx.diag.Fail("the file holds no data points");
+    return kStop;
+  }
+  return kOk;
 }
 
 const FormatCodec& PhilipsRdCodec() {

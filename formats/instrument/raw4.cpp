@@ -152,7 +152,6 @@ bool ReadExactly(SourceFile& file, void* dst, std::size_t n, ReadContext& ctx, c
   const int64_t at = file.Tell();
   std::size_t got = 0;
   int err = file.Read(dst, n, got);
-  ctx.transfer_count = err ? -1 : static_cast<int64_t>(got);
   if (err == 0 && got == n) return true;
   ctx.diag.Fail(CFormat("file ends inside the %s at offset %lld (after %zu of %zu bytes)", what,
                         static_cast<long long>(at), got, n));
@@ -316,7 +315,7 @@ int32_t GeneratorValue(float value) {
 
 }  // namespace
 
-int ProbeRaw4(SourceFile& file, ReadContext&) {
+ReadStatus ProbeRaw4(SourceFile& file, ReadContext&) {
   char sig[7] = {};
   std::size_t got = 0;
   int err = file.Read(sig, sizeof sig, got);
@@ -325,10 +324,10 @@ int ProbeRaw4(SourceFile& file, ReadContext&) {
   return file.Seek(0);
 }
 
-int ReadRaw4Header(SourceFile& file, RawFileHeader& h, ReadContext& ctx) {
+ReadStatus ReadRaw4Header(SourceFile& file, RawFileHeader& h, ReadContext& ctx) {
   InitFileHeader(h);
   unsigned char head[kFileHeaderBytes];
-  if (!ReadExactly(file, head, sizeof head, ctx, "file header")) return 0;
+  if (!ReadExactly(file, head, sizeof head, ctx, "file header")) return kStop;
   SetDateAndTime(head, h);
   h.measurement_status = At<int32_t>(head, kStatusAt);
   const float run_time = At<float>(head, kRunTimeAt);
@@ -336,35 +335,35 @@ int ReadRaw4Header(SourceFile& file, RawFileHeader& h, ReadContext& ctx) {
 
   if (!SeekRange(file, &h, ctx)) {
     ctx.diag.Fail("the file holds no measurement range after its metadata segments");
-    return 0;
+    return kStop;
   }
   h.range_count = CountRanges(file);
-  return 0;
+  return kOk;
 }
 
-int ReadRaw4Range(SourceFile& file, RawRangeHeader& r, ReadContext& ctx) {
+ReadStatus ReadRaw4Range(SourceFile& file, RawRangeHeader& r, ReadContext& ctx) {
   InitRangeHeader(r);
   if (!SeekRange(file, nullptr, ctx)) {
     ctx.diag.Fail("the file ends before the range header");
-    return 0;
+    return kStop;
   }
   unsigned char head[kRangeHeaderBytes];
-  if (!ReadExactly(file, head, sizeof head, ctx, "range header")) return 0;
+  if (!ReadExactly(file, head, sizeof head, ctx, "range header")) return kStop;
 
   const uint32_t datum = At<uint32_t>(head, kDatumSizeAt);
   if (datum < 4 || datum > kLargestDatum) {
     ctx.diag.Fail(CFormat("the range header gives %u bytes per data point; a point needs at least 4", datum));
-    return 0;
+    return kStop;
   }
   const uint32_t steps = At<uint32_t>(head, kStepCountAt);
   if (steps > static_cast<uint32_t>(INT32_MAX)) {
     ctx.diag.Fail("the range header claims " + GroupDigits(steps) + " points, more than any file can hold");
-    return 0;
+    return kStop;
   }
   const uint32_t extra = At<uint32_t>(head, kExtraBytesAt);
   if (extra > file.Remaining()) {
     ctx.diag.Fail(CFormat("the range's extra headers (%u bytes) run past the end of the file", extra));
-    return 0;
+    return kStop;
   }
   ReadExtraHeaders(file, extra, r, ctx);
 
@@ -378,41 +377,38 @@ int ReadRaw4Range(SourceFile& file, RawRangeHeader& r, ReadContext& ctx) {
   r.generator_current = GeneratorValue(At<float>(head, kCurrentAt));
   r.selected_wavelength = At<double>(head, kWavelengthAt);
   ctx.State<Raw4State>().datum_size = static_cast<int32_t>(datum);
-  return 0;
+  return kOk;
 }
 
-int SkipRaw4Range(SourceFile& file, const RawRangeHeader& r, ReadContext& ctx) {
+ReadStatus SkipRaw4Range(SourceFile& file, const RawRangeHeader& r, ReadContext& ctx) {
   const int64_t bytes = static_cast<int64_t>(r.step_count) * ctx.State<Raw4State>().datum_size;
   if (r.step_count < 0 || bytes > file.Remaining()) {
     ctx.diag.Fail(CFormat("file ends inside the data of range %d", ctx.requested_range - 1));
-    return 0;
+    return kStop;
   }
   return file.Skip(bytes);
 }
 
-int ReadRaw4Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
+ReadStatus ReadRaw4Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
   const std::size_t datum = static_cast<std::size_t>(ctx.State<Raw4State>().datum_size);
   if (datum == 4) return ReadRawData(file, count, values, ctx);
   // Wider records: the intensity is the first float32 of each.
   std::vector<unsigned char> record(datum);
   int64_t read = 0;
-  ctx.transfer_count = 0;
   for (int32_t i = 0; i < count && values; ++i) {
     std::size_t got = 0;
     int err = file.Read(record.data(), datum, got);
     if (err) {
-      ctx.transfer_count = -1;
       ctx.values_read = read;
       return err;
     }
-    ctx.transfer_count += static_cast<int64_t>(got);
     if (got < 4) break;
     values[i] = At<float>(record.data(), 0);
     ++read;
     if (got < datum) break;
   }
   ctx.values_read = read;
-  return 0;
+  return kOk;
 }
 
 const FormatCodec& Raw4Codec() {

@@ -181,8 +181,8 @@ int ReadCounts(SourceFile& file, int64_t first_record, int32_t points, bool shor
 }
 
 // Reads range `number` (1-based) whose header sits in record `record`.
-// Returns an errno for I/O errors; problems of the file go to ctx.diag.
-int ReadRange(SourceFile& file, const Record& head, int number, int64_t record, Measurement& m, ReadContext& ctx) {
+// Returns an errno for I/O errors; problems of the file are warnings.
+ReadStatus ReadRange(SourceFile& file, const Record& head, int number, int64_t record, Measurement& m, ReadContext& ctx) {
   Record info;
   int err = 0;
   if (!ReadRecord(file, record, info, err)) {
@@ -217,7 +217,7 @@ int ReadRange(SourceFile& file, const Record& head, int number, int64_t record, 
 
 }  // namespace
 
-int ProbeStoeRaw(SourceFile& file, ReadContext&) {
+ReadStatus ProbeStoeRaw(SourceFile& file, ReadContext&) {
   char head[8] = {};
   std::size_t got = 0;
   int err = file.Read(head, sizeof head, got);
@@ -230,19 +230,20 @@ int ProbeStoeRaw(SourceFile& file, ReadContext&) {
   return file.Seek(0);
 }
 
-int ReadStoeRaw(SourceFile& file, Measurement& m, ReadContext& ctx) {
+ReadStatus ReadStoeRaw(SourceFile& file, Measurement& m, ReadContext& ctx) {
   Record head;
   int err = 0;
   if (!ReadRecord(file, 1, head, err)) {
-    if (!err) ctx.diag.Fail(CFormat("the file is %lld bytes, shorter than the 512-byte STOE file header",
-                                    static_cast<long long>(file.size())));
-    return err;
+    if (err) return err;
+    ctx.diag.Fail(CFormat("the file is %lld bytes, shorter than the 512-byte STOE file header",
+                          static_cast<long long>(file.size())));
+    return kStop;
   }
   FillFileHeader(head, m.file_header);
   int ranges = At<int16_t>(head, kRangesDoneAt);
   if (ranges <= 0) {
     ctx.diag.Fail("the file header says no range has been measured");
-    return 0;
+    return kStop;
   }
   if (ranges > kMostRanges) {
     ctx.diag.Warn(CFormat("the file header claims %d measured ranges; a STOE file holds at most %d, "
@@ -260,12 +261,12 @@ int ReadStoeRaw(SourceFile& file, Measurement& m, ReadContext& ctx) {
     err = ReadRange(file, head, k, record, m, ctx);
     if (err) return err;
   }
-  ctx.transfer_count = file.Tell();
   if (m.ranges.empty()) {
     std::string why = ctx.diag.warnings.empty() ? std::string() : ": " + ctx.diag.warnings.back();
     ctx.diag.Fail("the file holds no measured points" + why);
+    return kStop;
   }
-  return 0;
+  return kOk;
 }
 
 const FormatCodec& StoeRawCodec() {

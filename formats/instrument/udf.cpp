@@ -132,9 +132,9 @@ float ToFloat(double value) {
   return static_cast<float>(value);
 }
 
-int Refuse(ReadContext& ctx, const std::string& reason) {
+ReadStatus Refuse(ReadContext& ctx, const std::string& reason) {
   ctx.diag.Fail(reason);
-  return kNotThisFormat;
+  return kStop;
 }
 
 const UdfKeyword* MatchKeyword(std::string_view line) {
@@ -361,9 +361,8 @@ void StartFileHeader(SourceFile& file, RawFileHeader& h, bool with_file_time) {
 // The keyword section. The probe leaves out what only the open needs: the
 // file's time, and counting the values when the angles do not give their
 // number.
-int ReadKeywordSection(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx,
-                       bool probing) {
-  ctx.transfer_count = 0;
+ReadStatus ReadKeywordSection(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx,
+                              bool probing) {
   if (file.AtEnd()) return Refuse(ctx, "the file is empty");
   if (file.Tell() == 0) StartFileHeader(file, h, !probing);
   InitRangeHeader(r);
@@ -374,10 +373,11 @@ int ReadKeywordSection(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, Re
 
   KeywordState state;
   UdfLine line;
+  int64_t section_bytes = 0;  // bounds the search for the RawScan line
   for (;;) {
-    if (ctx.transfer_count >= kUdfKeywordSectionLimit)
+    if (section_bytes >= kUdfKeywordSectionLimit)
       return Refuse(ctx, "no RawScan line in the first MiB of text: not a UDF file");
-    if (int err = ReadUdfLine(file, line, ctx.transfer_count)) return err;
+    if (int err = ReadUdfLine(file, line, section_bytes)) return err;
     if (line.has_nul) return Refuse(ctx, "binary data before any RawScan line: not a UDF file");
     if (file.AtEnd()) return Refuse(ctx, "no RawScan line before the last line: not a UDF file");
     const std::string_view text = UdfStripClosingMark(line.text);
@@ -391,7 +391,7 @@ int ReadKeywordSection(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, Re
     h.range_count += 1;
     r.step_count = CountFromAngles(r, state);
     if (r.step_count < 0) r.step_count = probing ? 0 : CountValues(file);
-    return 0;
+    return kOk;
   }
 }
 
@@ -443,33 +443,30 @@ int32_t UdfInteger(std::string_view text) {
   return static_cast<int32_t>(value > kMax ? kMax : value < kMin ? kMin : value);
 }
 
-int ProbeUdf(SourceFile& file, ReadContext&) {
+ReadStatus ProbeUdf(SourceFile& file, ReadContext&) {
   // A scratch context: a refusal here is no message for the open.
   ReadContext scratch;
   RawFileHeader h;
   RawRangeHeader r;
   InitFileHeader(h);
   InitRangeHeader(r);
-  int status = ReadKeywordSection(file, h, r, scratch, true);
-  if (status > 0) return status;
-  if (status != 0) return kNotThisFormat;
+  const ReadStatus status = ReadKeywordSection(file, h, r, scratch, true);
+  if (IsSystemError(status)) return status;
+  if (status == kStop) return kNotThisFormat;
   return file.Seek(0);
 }
 
-int ReadUdfHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
+ReadStatus ReadUdfHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
   return ReadKeywordSection(file, h, r, ctx, false);
 }
 
-int ReadUdfData(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
-  ctx.transfer_count = 0;
+ReadStatus ReadUdfData(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
   ctx.values_read = 0;
-  if (count <= 0 || !values) return 0;
+  if (count <= 0 || !values) return kOk;
   ByteStream in(file);
-  const int64_t start = in.Position();
   const int64_t found = ScanValues(in, values, count);
   std::fill(values + found, values + count, 0.0f);
   in.Sync();
-  ctx.transfer_count = in.Position() - start;
   ctx.values_read = found;
   return in.error();
 }

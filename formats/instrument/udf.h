@@ -68,12 +68,12 @@ double UdfNumber(std::string_view text);
 // The same without point, fraction or exponent; held to the int32 range.
 int32_t UdfInteger(std::string_view text);
 
-int ProbeUdf(SourceFile& file, ReadContext& ctx);
+ReadStatus ProbeUdf(SourceFile& file, ReadContext& ctx);
 // Reads the keyword section and leaves the file at the first data line.
 // 0, or -1 with the reason in ctx.diag when no "RawScan" line was reached.
-int ReadUdfHeaders(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx);
+ReadStatus ReadUdfHeaders(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx);
 // Reads count values from the current position. Values the file does not
 // hold read as 0, and ctx.values_read tells how many it held.
-int ReadUdfData(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+ReadStatus ReadUdfData(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
 
 }  // namespace talvor

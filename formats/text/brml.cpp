@@ -24,6 +24,7 @@
 #include "core/cformat.h"
 #include "formats/registry.h"
 #include "formats/text/scan_axes.h"
+#include "formats/text/xml_member.h"
 #include "formats/text/zip_container.h"
 
 #ifdef TALVOR_HAVE_PUGIXML
@@ -357,23 +358,9 @@ bool ReadRoute(xml_node raw, xml_node route, Measurement& m, ReadContext& ctx) {
 }
 
 bool ReadRawData(ZipContainer& zip, const std::string& name, Measurement& m, ReadContext& ctx) {
-  std::string bytes;
-  if (!zip.ReadMember(name, kLargestRawData, bytes, ctx)) return false;
-  pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_buffer_inplace(bytes.data(), bytes.size(),
-                                                          pugi::parse_default | pugi::parse_doctype);
-  if (!parsed) {
-    ctx.diag.Fail(CFormat("%s: malformed XML: %s at offset %lld", name.c_str(), parsed.description(),
-                          static_cast<long long>(parsed.offset)));
-    return false;
-  }
-  for (xml_node n = doc.first_child(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_doctype) {
-      ctx.diag.Fail(name + ": the XML document carries a document type declaration, which is not accepted");
-      return false;
-    }
-  }
-  xml_node raw = doc.child("RawData");
+  XmlMember member;
+  if (!ReadXmlMember(zip, name, kLargestRawData, member, ctx)) return false;
+  xml_node raw = member.doc.child("RawData");
   if (!raw) {
     ctx.diag.Fail(name + ": the root element is not <RawData>");
     return false;
@@ -413,7 +400,7 @@ std::vector<std::string> RawDataMembers(const ZipContainer& zip) {
 
 }  // namespace
 
-int ProbeBrml(SourceFile& file, ReadContext&) {
+ReadStatus ProbeBrml(SourceFile& file, ReadContext&) {
   int err = 0;
   std::vector<std::string> names = LeadingZipNames(file, kProbeWindow, err);
   if (err) return err;
@@ -423,18 +410,21 @@ int ProbeBrml(SourceFile& file, ReadContext&) {
 
 #if defined(TALVOR_HAVE_PUGIXML) && defined(TALVOR_HAVE_LIBZIP)
 
-int ReadBrml(SourceFile& file, Measurement& m, ReadContext& ctx) {
+ReadStatus ReadBrml(SourceFile& file, Measurement& m, ReadContext& ctx) {
   std::unique_ptr<ZipContainer> zip = ZipContainer::Open(file, ctx);
-  if (!zip) return 0;
+  if (!zip) return kStop;
   std::vector<std::string> members = RawDataMembers(*zip);
   if (members.empty()) {
     ctx.diag.Fail("the BRML container holds no scan (no RawData*.xml member)");
-    return 0;
+    return kStop;
   }
   for (const std::string& name : members)
-    if (!ReadRawData(*zip, name, m, ctx)) return 0;
-  if (m.ranges.empty()) ctx.diag.Fail("the BRML container holds no Datum rows");
-  return 0;
+    if (!ReadRawData(*zip, name, m, ctx)) return kStop;
+  if (m.ranges.empty()) {
+    ctx.diag.Fail("the BRML container holds no Datum rows");
+    return kStop;
+  }
+  return kOk;
 }
 
 const FormatCodec& BrmlCodec() {

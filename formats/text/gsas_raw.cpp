@@ -330,7 +330,7 @@ void SetTitle(std::string_view title, RawFileHeader& h) { SetFieldText(h.sample_
 
 }  // namespace
 
-int ProbeGsasRaw(SourceFile& file, ReadContext&) {
+ReadStatus ProbeGsasRaw(SourceFile& file, ReadContext&) {
   std::string head(kProbeWindow, '\0');
   std::size_t got = 0;
   int err = file.Read(head.data(), head.size(), got);
@@ -355,10 +355,9 @@ int ProbeGsasRaw(SourceFile& file, ReadContext&) {
   return kNotThisFormat;
 }
 
-int ReadGsasRaw(SourceFile& file, Measurement& m, ReadContext& ctx) {
+ReadStatus ReadGsasRaw(SourceFile& file, Measurement& m, ReadContext& ctx) {
   WholeText text;
-  int err = 0;
-  if (!text.Load(file, kLargestFile, ctx, err)) return err;
+  if (ReadStatus status = text.Load(file, kLargestFile, ctx); status != kOk) return status;
   Lines lines(text.view());
   std::string_view line;
   if (lines.Next(line)) SetTitle(line, m.file_header);
@@ -371,17 +370,20 @@ int ReadGsasRaw(SourceFile& file, Measurement& m, ReadContext& ctx) {
     if (line.substr(0, 8) == "TIME_MAP") {
       ctx.diag.Fail("the file holds a TIME_MAP: its banks are time-of-flight data, not 2-theta scans; "
                     "time-of-flight banks are not read");
-      return 0;
+      return kStop;
     }
     if (!IsBankLine(line)) continue;  // instrument file name, monitor counts
     Bank bank;
     BankData data;
     ++banks;
-    if (!ParseBank(line, lines.number(), bank, ctx) || !IsTwoThetaBank(bank, banks, ctx)) return 0;
-    if (!ReadBankData(lines, bank, banks, data, ctx) || !AddBank(bank, banks, data, m, ctx)) return 0;
+    if (!ParseBank(line, lines.number(), bank, ctx) || !IsTwoThetaBank(bank, banks, ctx)) return kStop;
+    if (!ReadBankData(lines, bank, banks, data, ctx) || !AddBank(bank, banks, data, m, ctx)) return kStop;
   }
-  if (banks == 0) ctx.diag.Fail("the file holds no BANK line");
-  return 0;
+  if (banks == 0) {
+    ctx.diag.Fail("the file holds no BANK line");
+    return kStop;
+  }
+  return kOk;
 }
 
 const FormatCodec& GsasRawCodec() {

@@ -15,6 +15,6 @@ struct HeldValues {
 };
 
 // Copies the held values into values; ctx.values_read tells how many there were.
-int ReadHeldValues(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+ReadStatus ReadHeldValues(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
 
 }  // namespace talvor

@@ -275,7 +275,7 @@ constexpr std::size_t kDataLineCapacity = 2 * 330 + 16;
 
 }  // namespace
 
-int ProbePlotso(SourceFile& file, ReadContext&) {
+ReadStatus ProbePlotso(SourceFile& file, ReadContext&) {
   char sig[8] = {};
   std::size_t got = 0;
   int err = file.Read(sig, sizeof sig, got);
@@ -285,11 +285,10 @@ int ProbePlotso(SourceFile& file, ReadContext&) {
   return file.Seek(0);
 }
 
-int ReadPlotsoHeader(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
+ReadStatus ReadPlotsoHeader(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
   if (file.AtEnd()) {
-    ctx.transfer_count = -1;
     ctx.diag.Fail("the file ends before its first header line");
-    return -1;
+    return kStop;
   }
   const int64_t begin = file.Tell();
   const bool at_file_start = begin == 0;
@@ -319,7 +318,7 @@ int ReadPlotsoHeader(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, Read
       in_header = false;
       if (ranges == target && !points.Add(line, r)) {
         ctx.diag.Fail("the file holds more data lines than a record can take");
-        break;
+        return kStop;
       }
       continue;
     }
@@ -335,21 +334,19 @@ int ReadPlotsoHeader(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, Read
   if (at_file_start) h.range_count = ranges;
   if (ranges >= target && points.count == 0) ctx.diag.Warn("the file holds header lines but no data points");
   file.Seek(data_position);
-  ctx.transfer_count = data_position - begin;
-  return 0;
+  return kOk;
 }
 
-int ReadPlotsoData(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
-  const int64_t begin = file.Tell();
+ReadStatus ReadPlotsoData(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
   LineReader reader(file);
   std::string line;
   int32_t i = 0;
-  int status = 0;
+  ctx.values_read = count;
   while (i < count) {
     if (!reader.Next(line)) {
       // The pipeline reports how many points the file held.
       ctx.values_read = i;
-      status = reader.error() ? reader.error() : -1;
+      if (reader.error()) return reader.error();
       break;
     }
     // Blank lines were passed over when the points were counted.
@@ -359,15 +356,12 @@ int ReadPlotsoData(SourceFile& file, int32_t count, float* values, ReadContext& 
       ctx.values_read = -1;
       ctx.diag.Warn("data line " + GroupDigits(i + 1) + " of " + GroupDigits(count) +
                     " starts with no number; the points from there on read as 0");
-      status = -1;
       break;
     }
     values[i++] = ToFloat(value);
   }
-  if (status == 0) ctx.values_read = count;
   file.Seek(reader.Tell());
-  ctx.transfer_count = reader.Tell() - begin;
-  return status;
+  return kOk;
 }
 
 const char* PlotsoIntegrationWord(int32_t scan_type) {

@@ -12,12 +12,12 @@
 namespace talvor {
 
 // Reading roles of the codec row.
-int ProbePlotso(SourceFile& file, ReadContext& ctx);
+ReadStatus ProbePlotso(SourceFile& file, ReadContext& ctx);
 // Reads the header of the first range (or of ctx.requested_range) and
 // counts the ranges; leaves the file at the first data line of that range.
-int ReadPlotsoHeader(SourceFile& file, RawFileHeader& header, RawRangeHeader& range,
+ReadStatus ReadPlotsoHeader(SourceFile& file, RawFileHeader& header, RawRangeHeader& range,
                      ReadContext& ctx);
-int ReadPlotsoData(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
+ReadStatus ReadPlotsoData(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
 
 // The integration word of the first header line for a scan type.
 const char* PlotsoIntegrationWord(int32_t scan_type);

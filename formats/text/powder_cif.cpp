@@ -397,7 +397,7 @@ bool AddPattern(const Block& b, PatternLoop& p, Measurement& m, ReadContext& ctx
 
 }  // namespace
 
-int ProbePowderCif(SourceFile& file, ReadContext&) {
+ReadStatus ProbePowderCif(SourceFile& file, ReadContext&) {
   std::string head(kProbeWindow, '\0');
   std::size_t got = 0;
   int err = file.Read(head.data(), head.size(), got);
@@ -421,10 +421,9 @@ int ProbePowderCif(SourceFile& file, ReadContext&) {
   return file.Seek(0);
 }
 
-int ReadPowderCif(SourceFile& file, Measurement& m, ReadContext& ctx) {
+ReadStatus ReadPowderCif(SourceFile& file, Measurement& m, ReadContext& ctx) {
   WholeText text;
-  int err = 0;
-  if (!text.Load(file, kLargestFile, ctx, err)) return err;
+  if (ReadStatus status = text.Load(file, kLargestFile, ctx); status != kOk) return status;
   std::vector<Block> blocks = ParseBlocks(text.view());
   std::vector<std::string> refusals;
   for (Block& b : blocks) {
@@ -436,16 +435,16 @@ int ReadPowderCif(SourceFile& file, Measurement& m, ReadContext& ctx) {
     if (!refusal.empty()) refusals.push_back(refusal);
     if (!p) continue;
     if (m.ranges.empty()) SetFieldText(m.file_header.sample_name, b.name);
-    if (!AddPattern(b, *p, m, ctx)) return 0;
+    if (!AddPattern(b, *p, m, ctx)) return kStop;
   }
   if (m.ranges.empty()) {
     ctx.diag.Fail(refusals.empty() ? std::string("the file holds no powder pattern (no loop of _pd_meas_ or "
                                                  "_pd_proc_ counts or intensities)")
                                    : refusals.front());
-    return 0;
+    return kStop;
   }
   for (const std::string& r : refusals) ctx.diag.Warn(r);
-  return 0;
+  return kOk;
 }
 
 const FormatCodec& PowderCifCodec() {

@@ -457,7 +457,7 @@ bool AddRigakuScan(RigakuScan&& scan, Measurement& m, ReadContext& ctx) {
   return true;
 }
 
-int ProbeRas(SourceFile& file, ReadContext&) {
+ReadStatus ProbeRas(SourceFile& file, ReadContext&) {
   char head[kProbeWindow];
   std::size_t got = 0;
   int err = file.Read(head, sizeof head, got);
@@ -468,11 +468,11 @@ int ProbeRas(SourceFile& file, ReadContext&) {
   return file.Seek(0);
 }
 
-int ReadRas(SourceFile& file, Measurement& m, ReadContext& ctx) {
+ReadStatus ReadRas(SourceFile& file, Measurement& m, ReadContext& ctx) {
   if (file.size() > kLargestFile) {
     ctx.diag.Fail("the file is " + GroupDigits(file.size()) + " bytes, more than the " + GroupDigits(kLargestFile) +
                   " this reader reads");
-    return 0;
+    return kStop;
   }
   file.Seek(0);
   RasParser parser(m, ctx, file.size());
@@ -492,17 +492,18 @@ int ReadRas(SourceFile& file, Measurement& m, ReadContext& ctx) {
     if (whole == 0 && !at_end && text.size() >= kLongestLine) {
       ctx.diag.Fail("a line is longer than " + GroupDigits(static_cast<int64_t>(kLongestLine)) +
                     " bytes, which no RAS file holds");
-      return 0;
+      return kStop;
     }
-    if (!parser.Feed(text.substr(0, whole), at_end)) return 0;
+    if (!parser.Feed(text.substr(0, whole), at_end)) return kStop;
     held = text.size() - whole;
     std::memmove(buffer.data(), text.data() + whole, held);
     if (buffer.size() - held < kChunk / 2) buffer.resize(buffer.size() * 2);
   }
-  ctx.transfer_count = file.Tell();
-  if (parser.scans() == 0 || m.ranges.empty())
+  if (parser.scans() == 0 || m.ranges.empty()) {
     ctx.diag.Fail("the file holds no scan (no *RAS_HEADER_START with *RAS_INT_START data)");
-  return 0;
+    return kStop;
+  }
+  return kOk;
 }
 
 const FormatCodec& RasCodec() {

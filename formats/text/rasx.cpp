@@ -23,6 +23,7 @@
 #include "core/cformat.h"
 #include "formats/registry.h"
 #include "formats/text/ras.h"
+#include "formats/text/xml_member.h"
 #include "formats/text/zip_container.h"
 
 #ifdef TALVOR_HAVE_PUGIXML
@@ -121,22 +122,9 @@ void GatherConditions(xml_node root, RigakuKeys& keys) {
 }
 
 bool ReadConditions(ZipContainer& zip, const std::string& name, RigakuKeys& keys, ReadContext& ctx) {
-  std::string bytes;
-  if (!zip.ReadMember(name, kLargestConditions, bytes, ctx)) return false;
-  pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
-  if (!parsed) {
-    ctx.diag.Fail(CFormat("%s: malformed XML: %s at offset %lld", name.c_str(), parsed.description(),
-                          static_cast<long long>(parsed.offset)));
-    return false;
-  }
-  for (xml_node n = doc.first_child(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_doctype) {
-      ctx.diag.Fail(name + ": the XML document carries a document type declaration, which is not accepted");
-      return false;
-    }
-  }
-  GatherConditions(doc.document_element(), keys);
+  XmlMember member;
+  if (!ReadXmlMember(zip, name, kLargestConditions, member, ctx)) return false;
+  GatherConditions(member.doc.document_element(), keys);
   return true;
 }
 
@@ -177,7 +165,7 @@ bool ReadScan(ZipContainer& zip, int64_t number, const std::string& profile, Mea
 
 }  // namespace
 
-int ProbeRasx(SourceFile& file, ReadContext&) {
+ReadStatus ProbeRasx(SourceFile& file, ReadContext&) {
   int err = 0;
   std::vector<std::string> names = LeadingZipNames(file, kProbeWindow, err);
   if (err) return err;
@@ -187,17 +175,17 @@ int ProbeRasx(SourceFile& file, ReadContext&) {
 
 #if defined(TALVOR_HAVE_PUGIXML) && defined(TALVOR_HAVE_LIBZIP)
 
-int ReadRasx(SourceFile& file, Measurement& m, ReadContext& ctx) {
+ReadStatus ReadRasx(SourceFile& file, Measurement& m, ReadContext& ctx) {
   std::unique_ptr<ZipContainer> zip = ZipContainer::Open(file, ctx);
-  if (!zip) return 0;
+  if (!zip) return kStop;
   auto profiles = Profiles(*zip);
   if (profiles.empty()) {
     ctx.diag.Fail("the RASX container holds no scan (no DataN/ProfileN.txt member)");
-    return 0;
+    return kStop;
   }
   for (const auto& [number, name] : profiles)
-    if (!ReadScan(*zip, number, name, m, ctx)) return 0;
-  return 0;
+    if (!ReadScan(*zip, number, name, m, ctx)) return kStop;
+  return kOk;
 }
 
 const FormatCodec& RasxCodec() {

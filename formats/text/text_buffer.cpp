@@ -32,25 +32,23 @@ void PrepareLargeBuffer(void* data, std::size_t bytes) {
 #endif
 }
 
-bool WholeText::Load(SourceFile& file, int64_t largest, ReadContext& ctx, int& err) {
-  err = 0;
+ReadStatus WholeText::Load(SourceFile& file, int64_t largest, ReadContext& ctx) {
   if (file.size() > largest) {
     ctx.diag.Fail("the file is " + GroupDigits(file.size()) + " bytes, more than the " + GroupDigits(largest) +
                   " this reader loads");
-    return false;
+    return kStop;
   }
   const std::size_t size = static_cast<std::size_t>(file.size());
   // Whole huge pages, so that the kernel can back all of them.
   const std::size_t room = (size + 1 + kHugePage - 1) / kHugePage * kHugePage;
   bytes_.reset(static_cast<char*>(std::aligned_alloc(kHugePage, room)));
-  if (!bytes_) return (err = ENOMEM), false;
+  if (!bytes_) return ENOMEM;
   PrepareLargeBuffer(bytes_.get(), room);
   std::size_t got = 0;
   file.Seek(0);
-  err = file.Read(bytes_.get(), size, got);
+  const int err = file.Read(bytes_.get(), size, got);
   size_ = got;
-  ctx.transfer_count = err ? -1 : static_cast<int64_t>(got);
-  return err == 0;
+  return err;
 }
 
 bool ParseNumber(std::string_view token, double& value) {

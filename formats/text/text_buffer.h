@@ -29,9 +29,9 @@ void ReserveLarge(std::vector<T>& v, std::size_t n) {
 // memory that is not filled with zeros first.
 class WholeText {
  public:
-  // Reads the file from its start. False when it is larger than `largest`
-  // (the failure noted) or on an I/O error (err set).
-  bool Load(SourceFile& file, int64_t largest, ReadContext& ctx, int& err);
+  // Reads the file from its start: kStop when it is larger than `largest`
+  // (the failure noted), an error number on an I/O error.
+  ReadStatus Load(SourceFile& file, int64_t largest, ReadContext& ctx);
   std::string_view view() const { return {bytes_.get(), size_}; }
 
  private:

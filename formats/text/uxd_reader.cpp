@@ -362,7 +362,7 @@ void ConvertRates(const UxdScan& scan, RawFileHeader& h, std::vector<float>& val
 
 }  // namespace
 
-int ProbeUxd(SourceFile& file, ReadContext&) {
+ReadStatus ProbeUxd(SourceFile& file, ReadContext&) {
   std::string head(kProbeWindow, '\0');
   std::size_t got = 0;
   int err = file.Read(head.data(), head.size(), got);
@@ -385,7 +385,7 @@ int ProbeUxd(SourceFile& file, ReadContext&) {
   return kNotThisFormat;
 }
 
-int ReadUxdHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
+ReadStatus ReadUxdHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
   InitFileHeader(h);
   InitRangeHeader(r);
   ctx.State<HeldValues>().values.clear();
@@ -393,24 +393,23 @@ int ReadUxdHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadCo
   UxdParser parser(ctx.requested_range, ctx.State<HeldValues>().values, ctx);
   std::string line;
   for (int64_t number = 1; NextLine(file, line) && !parser.failed(); ++number) parser.Line(line, number);
-  ctx.transfer_count = file.Tell();
   if (file.error()) return file.error();
-  if (parser.failed()) return 0;
+  if (parser.failed()) return kStop;
 
   UxdScan& scan = parser.scan();
   h.range_count = scan.ranges;
   if (scan.ranges == 0) {
     ctx.diag.Fail("the file holds no data block (_COUNTS, _CPS, _2THETACOUNTS or _2THETACPS)");
-    return 0;
+    return kStop;
   }
-  if (ctx.requested_range > scan.ranges) return 0;
+  if (ctx.requested_range > scan.ranges) return kOk;  // the pipeline names the missing range
   FillFileHeader(scan.keys, h);
   FillRangeHeader(scan.keys, r, ctx);
   if (scan.odd_pair) ctx.diag.Warn("the last angle of the data has no intensity; it is ignored");
-  if (!ApplyAngles(scan, r, ctx)) return 0;
+  if (!ApplyAngles(scan, r, ctx)) return kStop;
   if (IsPerSecond(scan.kind)) ConvertRates(scan, h, ctx.State<HeldValues>().values, ctx);
   r.step_count = static_cast<int32_t>(std::min<std::size_t>(ctx.State<HeldValues>().values.size(), INT32_MAX));
-  return 0;
+  return kOk;
 }
 
 const FormatCodec& UxdReaderCodec() {

@@ -369,38 +369,37 @@ bool ReadScan(xml_node scan, RawRangeHeader& r, bool& attenuated, ReadContext& c
 }
 
 // Loads the whole file, bounded, and parses it.
-bool LoadDocument(SourceFile& file, pugi::xml_document& doc, ReadContext& ctx) {
+ReadStatus LoadDocument(SourceFile& file, pugi::xml_document& doc, ReadContext& ctx) {
   if (file.size() > kLargestDocument) {
     ctx.diag.Fail("the XML document is " + GroupDigits(file.size()) + " bytes, more than the " +
                   GroupDigits(kLargestDocument) + " this reader loads");
-    return false;
+    return kStop;
   }
   std::string bytes(static_cast<std::size_t>(file.size()), '\0');
   std::size_t got = 0;
   file.Seek(0);
-  int err = file.Read(bytes.data(), bytes.size(), got);
-  ctx.transfer_count = err ? -1 : static_cast<int64_t>(got);
+  if (int err = file.Read(bytes.data(), bytes.size(), got)) return err;
   bytes.resize(got);
   pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
   if (!parsed) {
     ctx.diag.Fail(CFormat("malformed XML: %s at offset %lld", parsed.description(),
                           static_cast<long long>(parsed.offset)));
-    return false;
+    return kStop;
   }
   for (xml_node n = doc.first_child(); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_doctype && std::strstr(n.value(), "ENTITY")) {
       ctx.diag.Fail("the XML document declares entities of its own, which are not accepted");
-      return false;
+      return kStop;
     }
   }
-  return true;
+  return kOk;
 }
 
 #endif  // TALVOR_HAVE_PUGIXML
 
 }  // namespace
 
-int ProbeXrdml(SourceFile& file, ReadContext&) {
+ReadStatus ProbeXrdml(SourceFile& file, ReadContext&) {
   std::string head(kProbeWindow, '\0');
   std::size_t got = 0;
   int err = file.Read(head.data(), head.size(), got);
@@ -412,16 +411,16 @@ int ProbeXrdml(SourceFile& file, ReadContext&) {
 
 #ifdef TALVOR_HAVE_PUGIXML
 
-int ReadXrdmlHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
+ReadStatus ReadXrdmlHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
   InitFileHeader(h);
   InitRangeHeader(r);
   ctx.State<HeldValues>().values.clear();
   pugi::xml_document doc;
-  if (!LoadDocument(file, doc, ctx)) return 0;
+  if (ReadStatus status = LoadDocument(file, doc, ctx); status != kOk) return status;
   xml_node root = doc.document_element();
   if (LocalName(root.name()) != kRoot) {
     ctx.diag.Fail(std::string("the XML root element is <") + root.name() + ">, not <xrdMeasurements>");
-    return 0;
+    return kStop;
   }
   // Every scan of every measurement, in document order, is a range.
   std::vector<std::pair<xml_node, xml_node>> scans;
@@ -430,9 +429,9 @@ int ReadXrdmlHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, Read
   h.range_count = static_cast<int32_t>(scans.size());
   if (scans.empty()) {
     ctx.diag.Fail("the XRDML document holds no scan");
-    return 0;
+    return kStop;
   }
-  if (ctx.requested_range > h.range_count) return 0;
+  if (ctx.requested_range > h.range_count) return kOk;  // the pipeline names the missing range
   auto [measurement, scan] = scans[static_cast<std::size_t>(ctx.requested_range - 1)];
   h.measurement_status = StatusCode(scan.attribute("status").value());
   ReadSampleAndComment(root, measurement, h);
@@ -440,13 +439,13 @@ int ReadXrdmlHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, Read
   ReadTube(measurement, h, r);
   ReadTimeStamp(Child(scan, "header"), h);
   bool attenuated = false;
-  ReadScan(scan, r, attenuated, ctx);
+  if (!ReadScan(scan, r, attenuated, ctx)) return kStop;
   // Said first in the comment, where the listing finds it.
   if (attenuated) {
     std::string comment(FieldText(h.comment));
     SetFieldText(h.comment, std::string(kAttenuationAppliedNote) + (comment.empty() ? "" : ". " + comment));
   }
-  return 0;
+  return kOk;
 }
 
 #endif  // TALVOR_HAVE_PUGIXML

@@ -165,7 +165,7 @@ LineKind Classify(std::string_view line, int64_t number, double numbers[3], int&
 
 std::string Shown(std::string_view line) { return OneLine(std::string(line.substr(0, 40))); }
 
-int ReadXyMeasurement(SourceFile& file, Measurement& m, ReadContext& ctx) {
+ReadStatus ReadXyMeasurement(SourceFile& file, Measurement& m, ReadContext& ctx) {
   if (int err = file.Seek(0)) return err;
   RawFileHeader& h = m.file_header;
   h.measurement_status = 1;
@@ -177,14 +177,14 @@ int ReadXyMeasurement(SourceFile& file, Measurement& m, ReadContext& ctx) {
     if (bad) {
       ctx.diag.Fail(CFormat("line %lld holds a NUL byte or is longer than %zu characters: not column text",
                             static_cast<long long>(number), kLongestLine));
-      return 0;
+      return kStop;
     }
     std::string_view text = Trimmed(line);
     double numbers[3];
     int columns = 0;
     switch (Classify(text, number, numbers, columns)) {
       case LineKind::Blank:
-        if (!FinishBlock(block, m, ctx)) return 0;
+        if (!FinishBlock(block, m, ctx)) return kStop;
         break;
       case LineKind::Comment:
         if (m.ranges.empty() && block.x.empty()) ReadOwnHeaderLine(text, h);
@@ -197,7 +197,7 @@ int ReadXyMeasurement(SourceFile& file, Measurement& m, ReadContext& ctx) {
         } else if (columns != block.columns) {
           ctx.diag.Fail(CFormat("line %lld holds %d numbers where the lines before it hold %d",
                                 static_cast<long long>(number), columns, block.columns));
-          return 0;
+          return kStop;
         }
         block.Add(numbers, columns);
         break;
@@ -208,16 +208,18 @@ int ReadXyMeasurement(SourceFile& file, Measurement& m, ReadContext& ctx) {
     }
   }
   if (file.error()) return file.error();
-  if (!FinishBlock(block, m, ctx)) return 0;
-  ctx.transfer_count = file.Tell();
-  if (m.ranges.empty()) ctx.diag.Fail("the file holds no lines of two or three numbers");
-  return 0;
+  if (!FinishBlock(block, m, ctx)) return kStop;
+  if (m.ranges.empty()) {
+    ctx.diag.Fail("the file holds no lines of two or three numbers");
+    return kStop;
+  }
+  return kOk;
 }
 
 // Column text: no NUL byte, and the first data lines in the window (after
 // comments, blank lines and a title) are rows of two or three numbers of
 // one width, at least one of them.
-int ProbeXy(SourceFile& file, ReadContext&) {
+ReadStatus ProbeXy(SourceFile& file, ReadContext&) {
   std::string line;
   bool bad = false;
   int rows = 0, columns_seen = 0;

@@ -449,7 +449,7 @@ TEST_F(D5000Test, DataStepOnItsOwnAdvancesTheRangeIndex) {
     std::vector<float> values(r.step_count);
     ASSERT_EQ(ReadD5000V2Data(*file, r.step_count, values.data(), ctx), 0);
     EXPECT_EQ(values.front(), 1000.0f * range);
-    EXPECT_EQ(ctx.transfer_count, 4 * r.step_count);
+    EXPECT_EQ(ctx.values_read, r.step_count);
   }
   EXPECT_EQ(ctx.State<D5000State>().range_index, 4);
   EXPECT_EQ(FieldText(h.measure_date), "01/15/98");  // the file header of the first call stays

@@ -361,7 +361,7 @@ TEST_F(UdfTest, TextFileOfOne50MBLine) {
   RawFileHeader fh;
   RawRangeHeader rh;
   file->Seek(0);
-  EXPECT_EQ(ReadUdfHeaders(*file, fh, rh, ctx), kNotThisFormat);
+  EXPECT_EQ(ReadUdfHeaders(*file, fh, rh, ctx), kStop);
   EXPECT_LE(file->Tell(), kUdfKeywordSectionLimit + static_cast<int64_t>(kUdfLineLimit));
   EXPECT_NE(ctx.diag.failure.find("RawScan"), std::string::npos);
 }
