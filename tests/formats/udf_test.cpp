@@ -18,6 +18,7 @@
 #include "core/source_file.h"
 #include "formats/instrument/diffrac11.h"
 #include "test_util.h"
+#include "text_fixtures.h"
 
 namespace talvor {
 namespace {
@@ -39,11 +40,7 @@ std::vector<float> XyIntensities(const std::string& path) {
   return out;
 }
 
-const char kKeywords[] =
-    "SampleIdent,Test ,/\n"
-    "DataAngleRange,  10.0000,  20.0000,/\n"
-    "ScanStepSize, 0.02,/\n"
-    "RawScan\n";
+using test::udf::kKeywords;
 
 class UdfTest : public ::testing::Test {
  protected:
