@@ -5,6 +5,7 @@
 
 #include "core/document.h"
 #include "foreign_samples.h"
+#include "refusal.h"
 #include "test_util.h"
 #include "xml_fixtures.h"
 
@@ -125,22 +126,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BrmlFixture, ContainerProblemsAreRefused) {
   std::string no_scan = Write(RawData(Route(kDatums, 3)), "Experiment0/DataContainer.xml");
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(no_scan));
-  EXPECT_NE(doc.last_open().message.find("no RawData*.xml member"), std::string::npos) << doc.last_open().message;
+  EXPECT_TRUE(test::IsRefused(doc, no_scan, "no RawData*.xml member"));
 
   std::string bomb = Write(RawData(Route(kDatums, 3)));
   test::ForgeDeclaredSizes(bomb, 0x7FFFFFF0);
-  EXPECT_FALSE(doc.OnOpenDocument(bomb));
-  EXPECT_NE(doc.last_open().message.find("would expand to 2,147,483,632 bytes"), std::string::npos)
-      << doc.last_open().message;
+  EXPECT_TRUE(test::IsRefused(doc, bomb, "would expand to 2,147,483,632 bytes"));
 
   std::string cut = Write(RawData(Route(kDatums, 3)));
   std::string bytes = test::ReadFile(cut);
   test::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
-  EXPECT_FALSE(doc.OnOpenDocument(cut));
+  EXPECT_TRUE(test::IsRefused(doc, cut, "the zip container is damaged"));
   EXPECT_EQ(doc.source_format(), SourceFormat::Brml);
-  EXPECT_NE(doc.last_open().message.find("the zip container is damaged"), std::string::npos)
-      << doc.last_open().message;
 }
 
 struct BrmlSample {

@@ -115,7 +115,8 @@ TEST_P(Diffrac11StrideTest, Diffrac5ReadsHeaderAndData) {
   EXPECT_EQ(doc_->values().back(), 800.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stride, Diffrac11StrideTest, ::testing::Values(4, 6));
+INSTANTIATE_TEST_SUITE_P(Stride, Diffrac11StrideTest, ::testing::Values(4, 6),
+                         [](const ::testing::TestParamInfo<int>& info) { return "bytes" + std::to_string(info.param); });
 
 TEST_F(Diffrac11Test, CrLfAfterEveryWordSetsStrideSix) {
   D11File f;

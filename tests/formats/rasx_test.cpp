@@ -5,6 +5,7 @@
 
 #include "core/document.h"
 #include "foreign_samples.h"
+#include "refusal.h"
 #include "test_util.h"
 #include "xml_fixtures.h"
 
@@ -118,10 +119,8 @@ TEST_F(RasxFixture, DamagedContainerIsRefused) {
   std::string bytes = test::ReadFile(path);
   test::WriteFile(path, bytes.substr(0, bytes.size() - 30));  // the end of the central directory is gone
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(path));
+  EXPECT_TRUE(test::IsRefused(doc, path, "the zip container is damaged"));
   EXPECT_EQ(doc.source_format(), SourceFormat::Rasx);
-  EXPECT_NE(doc.last_open().message.find("the zip container is damaged"), std::string::npos)
-      << doc.last_open().message;
 }
 
 struct RasxSample {

@@ -9,6 +9,7 @@
 
 #include "core/document.h"
 #include "raw4_fixture.h"
+#include "refusal.h"
 #include "test_util.h"
 
 namespace talvor {
@@ -132,12 +133,7 @@ TEST_F(Raw4Fixture, DamagedFilesFailWithAReason) {
       {"datum narrower than a float", narrow_datum, "bytes per data point"},
       {"cut file header", good.substr(0, 40), "file header"},
   };
-  for (const Case& k : cases) {
-    CTalvorDoc doc;
-    EXPECT_FALSE(doc.OnOpenDocument(Write(k.bytes))) << k.name;
-    EXPECT_NE(doc.last_open().message.find(k.reason), std::string::npos)
-        << k.name << ": " << doc.last_open().message;
-  }
+  for (const Case& k : cases) EXPECT_TRUE(test::IsRefused(Write(k.bytes), k.reason)) << k.name;
 }
 
 TEST_F(Raw4Fixture, ShortDataIsAWarning) {

@@ -7,6 +7,7 @@
 
 #include "core/document.h"
 #include "ui/view/listing.h"
+#include "refusal.h"
 #include "test_util.h"
 #include "xml_fixtures.h"
 
@@ -120,9 +121,7 @@ TEST_F(XrdmlFixture, AttenuationFactorsThatDoNotMatchTheCountsAreRefused) {
   CTalvorDoc doc;
   std::string points = std::string(kStartEnd) +
                        R"(<beamAttenuationFactors>1 188</beamAttenuationFactors><counts unit="counts">1 2 3 4</counts>)";
-  EXPECT_FALSE(doc.OnOpenDocument(Write(Xrdml(points))));
-  EXPECT_NE(doc.last_open().message.find("2 beam attenuation factors for 4 counts"), std::string::npos)
-      << doc.last_open().message;
+  EXPECT_TRUE(test::IsRefused(doc, Write(Xrdml(points)), "2 beam attenuation factors for 4 counts"));
 }
 
 TEST_F(XrdmlFixture, EachScanIsARange) {
@@ -192,10 +191,8 @@ TEST_F(XrdmlFixture, RefusesBadDocuments) {
   };
   for (const Case& k : cases) {
     CTalvorDoc doc;
-    EXPECT_FALSE(doc.OnOpenDocument(Write(k.text))) << k.name;
+    EXPECT_TRUE(test::IsRefused(doc, Write(k.text), k.reason)) << k.name;
     EXPECT_EQ(doc.source_format(), SourceFormat::Xrdml) << k.name;
-    EXPECT_NE(doc.last_open().message.find(k.reason), std::string::npos)
-        << k.name << ": " << doc.last_open().message;
   }
 }
 
@@ -204,9 +201,7 @@ TEST_F(XrdmlFixture, RefusesBadDocuments) {
 TEST_F(XrdmlFixture, RefusesAnOversizedDocument) {
   std::string path = Write("<xrdMeasurements>\n");
   std::filesystem::resize_file(path, 40ull * 1024 * 1024);
-  CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(path));
-  EXPECT_NE(doc.last_open().message.find("more than the"), std::string::npos) << doc.last_open().message;
+  EXPECT_TRUE(test::IsRefused(path, "more than the"));
 }
 
 TEST_F(XrdmlFixture, OnlyTheXrdmlRootIsClaimed) {
