@@ -90,7 +90,8 @@ inline std::string Range(const Raw4RangeLayout& s) {
 }  // namespace raw4
 
 inline std::string Raw4File(const std::vector<Raw4RangeLayout>& ranges) {
-  std::string metadata = raw4::Variable("USER", "Lab Manager") + raw4::Variable("SAMPLEID", "Fixture\n") + raw4::Source();
+  std::string metadata =
+      raw4::Variable("USER", "Lab Manager") + raw4::Variable("SAMPLEID", "Fixture\n") + raw4::Source();
   std::string out = raw4::FileHeader(static_cast<uint32_t>(metadata.size())) + metadata;
   for (const Raw4RangeLayout& r : ranges) out += raw4::Range(r);
   return out;

@@ -116,7 +116,9 @@ TEST_P(Diffrac11StrideTest, Diffrac5ReadsHeaderAndData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stride, Diffrac11StrideTest, ::testing::Values(4, 6),
-                         [](const ::testing::TestParamInfo<int>& info) { return "bytes" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 6 ? "CrLfAfterEveryWord" : "PlainWords");
+                         });
 
 TEST_F(Diffrac11Test, CrLfAfterEveryWordSetsStrideSix) {
   D11File f;

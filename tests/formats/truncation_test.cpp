@@ -1,17 +1,19 @@
-// Files cut short, reader by reader: one row per reader in detection order.
-// A new reader adds a row here: how to build a small valid file of its
-// format, where to cut it inside the header and inside the data, and what
-// each cut gives. A cut inside the header is refused with a message saying
-// so; a cut inside the data either keeps the points the file still holds,
-// with the warning "file ends after N of M points", or is refused. Each row
-// records what its reader does today.
+// Files cut short, reader by reader: one row per reader, in detection order
+// (the GSAS reader has a second row for its FXYE layout). A new reader adds
+// a row here: how to build a small valid file of its format, where to cut it
+// inside the header and inside the data, and what each cut gives. A cut
+// inside the header should be refused with a message saying so; a cut inside
+// the data either keeps the points the file still holds, with the warning
+// "file ends after N of M points", or is refused. Each row records what its
+// reader does today; a row whose reader gets a cut wrong keeps the sound
+// expectation and runs under DISABLED_Truncation until the reader is fixed.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
-#include <functional>
 #include <string>
 #include <vector>
 
