@@ -16,6 +16,7 @@
 #include "core/source_file.h"
 #include "fixtures.h"
 #include "legacy_fixtures.h"
+#include "refusal.h"
 #include "test_util.h"
 
 namespace talvor {
@@ -164,9 +165,8 @@ TEST(Detection, DiffracHeaderThatDoesNotFitTheFileIsUnknown) {
   const std::string header = d5.Bytes();
   test::WriteFile(path, ForeignTail(header, 7).replace(0, header.size(), header));
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(path));
+  EXPECT_TRUE(test::IsRefused(doc, path, "unknown file format"));
   EXPECT_EQ(doc.source_format(), SourceFormat::None);
-  EXPECT_NE(doc.last_open().message.find("unknown file format"), std::string::npos) << doc.last_open().message;
 }
 
 TEST(Detection, RealForeignFilesAreNotOldBinaryFormats) {

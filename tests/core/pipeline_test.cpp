@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "core/user_port.h"
 #include "fixtures.h"
+#include "refusal.h"
 #include "test_util.h"
 
 namespace talvor {
@@ -142,23 +143,18 @@ TEST(OpenPipeline, ShortDataKeepsOnlyWhatWasRead) {
 TEST(OpenPipeline, LaterRangeBeyondTheFileFails) {
   TempDir dir;
   test::WriteFile(dir.File("m.raw"), Blocks(10, 0, 10, 3));
-  CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(dir.File("m.raw"), nullptr, 2));
-  EXPECT_NE(doc.last_open().message.find("range header"), std::string::npos) << doc.last_open().message;
+  EXPECT_TRUE(test::IsRefused(dir.File("m.raw"), "range header", 2));
 }
 
 TEST(OpenPipeline, FilesThatCannotBeOpenedSayWhy) {
   TempDir dir;
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(dir.File("missing.raw")));
-  EXPECT_NE(doc.last_open().message.find("No such file"), std::string::npos);
-  EXPECT_FALSE(doc.OnOpenDocument(dir.path().string()));
-  EXPECT_NE(doc.last_open().message.find("folder"), std::string::npos);
+  EXPECT_TRUE(test::IsRefused(doc, dir.File("missing.raw"), "No such file"));
+  EXPECT_TRUE(test::IsRefused(doc, dir.path().string(), "folder"));
   if (::geteuid() != 0) {
     test::WriteDiffracPlus(dir.File("locked.raw"), {1});
     ::chmod(dir.File("locked.raw").c_str(), 0);
-    EXPECT_FALSE(doc.OnOpenDocument(dir.File("locked.raw")));
-    EXPECT_NE(doc.last_open().message.find("Permission denied"), std::string::npos);
+    EXPECT_TRUE(test::IsRefused(doc, dir.File("locked.raw"), "Permission denied"));
   }
 }
 

@@ -16,6 +16,32 @@ struct LookupCase {
 
 class VocabularyLookup : public ::testing::TestWithParam<LookupCase> {};
 
+const char* TableName(Vocabulary vocabulary) {
+  switch (vocabulary) {
+    case Vocabulary::MeasurementStatus: return "MeasurementStatus";
+    case Vocabulary::GoniometerModel: return "GoniometerModel";
+    case Vocabulary::StageType: return "StageType";
+    case Vocabulary::SampleChanger: return "SampleChanger";
+    case Vocabulary::GoniometerControl: return "GoniometerControl";
+    case Vocabulary::PrimarySoller: return "PrimarySoller";
+    case Vocabulary::SecondarySoller: return "SecondarySoller";
+    case Vocabulary::Monochromator: return "Monochromator";
+    case Vocabulary::ThinFilm: return "ThinFilm";
+    case Vocabulary::BetaFilter: return "BetaFilter";
+    case Vocabulary::Analyzer: return "Analyzer";
+    case Vocabulary::Detector: return "Detector";
+    case Vocabulary::ScanMode: return "ScanMode";
+    case Vocabulary::ScanType: return "ScanType";
+    case Vocabulary::ShortScanType: return "ShortScanType";
+  }
+  return "Unknown";
+}
+
+// Table and code, e.g. "ScanMode_9999".
+std::string CaseName(const ::testing::TestParamInfo<LookupCase>& info) {
+  return std::string(TableName(info.param.vocabulary)) + "_" + std::to_string(info.param.code);
+}
+
 TEST_P(VocabularyLookup, GivesTheTextOfBothColumns) {
   const LookupCase& c = GetParam();
   EXPECT_EQ(LookupText(c.vocabulary, c.code, Column::Listing), c.listing) << c.code;
@@ -65,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{Vocabulary::ShortScanType, 13, "", ""},
         LookupCase{Vocabulary::ShortScanType, 11, "aux3 scan", "aux3 scan"},
         LookupCase{Vocabulary::ScanType, 257, "pixel scan (SAXS v4.X)", "pixel scan (SAXS v4.X)"},
-        LookupCase{Vocabulary::ShortScanType, 257, "", ""}));
+        LookupCase{Vocabulary::ShortScanType, 257, "", ""}),
+    CaseName);
 
 TEST(VocabularyLookupNegative, NegativeCodesMatchNothing) {
   for (Vocabulary v : {Vocabulary::MeasurementStatus, Vocabulary::GoniometerModel, Vocabulary::StageType,

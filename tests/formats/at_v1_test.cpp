@@ -13,6 +13,7 @@
 #include "core/file_time.h"
 #include "core/source_file.h"
 #include "formats/instrument/diffrac_at_v1.h"
+#include "refusal.h"
 #include "test_util.h"
 
 namespace talvor {
@@ -440,9 +441,8 @@ TEST(AtV1Ranges, EachRangeCanBeChosen) {
     EXPECT_EQ(doc.values().back(), c.first + static_cast<float>(c.points - 1));
   }
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(path, nullptr, 4));
+  EXPECT_TRUE(test::IsRefused(doc, path, "3 ranges", 4));
   EXPECT_TRUE(doc.last_open().usage_error);
-  EXPECT_NE(doc.last_open().message.find("3 ranges"), std::string::npos) << doc.last_open().message;
 }
 
 TEST(AtV1Ranges, ExportOfALaterRangeHoldsThatRangeAlone) {
@@ -494,12 +494,8 @@ TEST(AtV1Damaged, ClearFailuresWithoutHangs) {
       {"data of an earlier range cut short", cut_first_data, 2, "file ends inside the data of range 1"},
   };
   TempDir dir;
-  for (const Case& c : cases) {
-    CTalvorDoc doc;
-    EXPECT_FALSE(doc.OnOpenDocument(WriteTemp(dir, "bad.raw", c.bytes), nullptr, c.range)) << c.what;
-    EXPECT_NE(doc.last_open().message.find(c.message), std::string::npos)
-        << c.what << ": " << doc.last_open().message;
-  }
+  for (const Case& c : cases)
+    EXPECT_TRUE(test::IsRefused(WriteTemp(dir, "bad.raw", c.bytes), c.message, c.range)) << c.what;
 }
 
 TEST(AtV1Damaged, ContinuationRecordWhereTheFirstIsExpected) {
@@ -508,9 +504,7 @@ TEST(AtV1Damaged, ContinuationRecordWhereTheFirstIsExpected) {
   V1File f;
   f.ranges.push_back(MakeRange(82, 10.0f, 1.0f));
   TempDir dir;
-  CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(WriteTemp(dir, "c.raw", BuildV1(f).substr(4))));
-  EXPECT_NE(doc.last_open().message.find("unknown file format"), std::string::npos);
+  EXPECT_TRUE(test::IsRefused(WriteTemp(dir, "c.raw", BuildV1(f).substr(4)), "unknown file format"));
 }
 
 TEST(AtV1Damaged, ShortDataAndNoRangesAreWarnings) {

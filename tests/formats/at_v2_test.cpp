@@ -11,6 +11,7 @@
 #include "core/document.h"
 #include "core/source_file.h"
 #include "formats/instrument/diffrac_at_v2.h"
+#include "refusal.h"
 #include "test_util.h"
 
 namespace talvor {
@@ -745,12 +746,8 @@ TEST(AtV2Damaged, ClearFailuresWithoutHangs) {
       {"data of an earlier range cut short", both.substr(0, 256 + 60 + 8), 2, "file ends inside the data of range 1"},
   };
   TempDir dir;
-  for (const Case& c : cases) {
-    CTalvorDoc doc;
-    EXPECT_FALSE(doc.OnOpenDocument(WriteTemp(dir, "bad.raw", c.bytes), nullptr, c.range)) << c.what;
-    EXPECT_NE(doc.last_open().message.find(c.message), std::string::npos)
-        << c.what << ": " << doc.last_open().message;
-  }
+  for (const Case& c : cases)
+    EXPECT_TRUE(test::IsRefused(WriteTemp(dir, "bad.raw", c.bytes), c.message, c.range)) << c.what;
 }
 
 TEST(AtV2Damaged, ZeroRangesAndShortDataAreWarnings) {

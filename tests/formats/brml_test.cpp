@@ -5,7 +5,9 @@
 
 #include "core/document.h"
 #include "foreign_samples.h"
+#include "refusal.h"
 #include "test_util.h"
+#include "xml_fixtures.h"
 
 #if defined(TALVOR_HAVE_LIBZIP) && defined(TALVOR_HAVE_PUGIXML)
 #include "zip_fixture.h"
@@ -13,50 +15,9 @@
 namespace talvor {
 namespace {
 
-const char kViews[] = R"(<DataViews>
-  <RawDataView xsi:type="FixedRawDataView" Start="0" Length="1" LogicName="MeasuredTime" Unit="s" />
-  <RawDataView xsi:type="FixedRawDataView" Start="1" Length="1" LogicName="AbsorptionFactor" Unit="" />
-  <RawDataView xsi:type="VaryingRawDataView" Start="2" Length="2"><Varying LogicName="ScanAxes">
-    <FieldDefinitions FieldName="TwoTheta" /><FieldDefinitions FieldName="Theta" /></Varying></RawDataView>
-  <RawDataView xsi:type="RecordedRawDataView" Start="5" Length="1" MeasuredDataIndex="0" />
-  <RawDataView xsi:type="RecordedRawDataView" Start="4" Length="1" MeasuredDataIndex="1" />
-</DataViews>)";
-
-// A DataRoute of a coupled scan; datums are "time,absorption,2theta,theta,other,counts" rows.
-std::string Route(const std::vector<std::string>& datums, int declared, const std::string& axes = "") {
-  std::string text = R"(<DataRoute RouteFlag="Measured"><ScanInformation ScanName="LockedCoupled">)";
-  text += "<MeasurementPoints>" + std::to_string(declared) + "</MeasurementPoints><TimePerStep>0.5</TimePerStep>";
-  text += "<TimePerStepEffective>0.5</TimePerStepEffective>";
-  text += "<ScanMode>StepScan</ScanMode><ScanAxes>";
-  text += axes.empty() ? R"(<ScanAxisInfo AxisName="TwoTheta"><Start>10</Start><Increment>0.02</Increment></ScanAxisInfo>
-                           <ScanAxisInfo AxisName="Theta"><Start>5</Start><Increment>0.01</Increment></ScanAxisInfo>)"
-                       : axes;
-  text += "</ScanAxes></ScanInformation>";
-  for (const std::string& d : datums) text += "<Datum>" + d + "</Datum>";
-  return text + kViews + "</DataRoute>";
-}
-
-std::string RawData(const std::string& routes) {
-  return R"(<?xml version="1.0"?>
-<RawData xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-  <MeasurementStatus>Measured</MeasurementStatus>
-  <TimeStampStarted>2015-06-04T11:30:38.8138945-05:00</TimeStampStarted>
-  <DataRoutes>)" + routes + R"(</DataRoutes>
-  <FixedInformation>
-    <MethodInformation><InfoData><InfoList>
-      <InfoItem Name="User" Value="Lab Manager" /><InfoItem Name="SampleName" Value="Corundum" />
-      <InfoItem Name="Comment" Value="standard" /></InfoList></InfoData></MethodInformation>
-    <Drives><InfoData LogicName="Phi"><Position Unit="deg" Value="33.5" /></InfoData></Drives>
-    <Instrument><PrimaryTracks><TrackInfoData><Radius Unit="mm" Value="280" /><MountedOptics><InfoData>
-      <Tube><WaveLengthAlpha1 Value="0.55941" /><WaveLengthAlpha2 Value="0.5638" /><WaveLengthAverage Value="0.5609" />
-        <WaveLengthBeta Value="0.497" /><WaveLengthRatio Value="0.5" /><TubeMaterial>Ag</TubeMaterial>
-        <Generator><Voltage Value="50" /><Current Value="1" /></Generator></Tube>
-    </InfoData></MountedOptics></TrackInfoData></PrimaryTracks></Instrument>
-  </FixedInformation>
-</RawData>)";
-}
-
-const std::vector<std::string> kDatums = {"1,1,10,5,7,100", "1,1,10.02,5.01,7,110", "1,1,10.04,5.02,7,120"};
+using test::brml::kDatums;
+using test::brml::RawData;
+using test::brml::Route;
 
 class BrmlFixture : public ::testing::Test {
  protected:
@@ -165,22 +126,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BrmlFixture, ContainerProblemsAreRefused) {
   std::string no_scan = Write(RawData(Route(kDatums, 3)), "Experiment0/DataContainer.xml");
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(no_scan));
-  EXPECT_NE(doc.last_open().message.find("no RawData*.xml member"), std::string::npos) << doc.last_open().message;
+  EXPECT_TRUE(test::IsRefused(doc, no_scan, "no RawData*.xml member"));
 
   std::string bomb = Write(RawData(Route(kDatums, 3)));
   test::ForgeDeclaredSizes(bomb, 0x7FFFFFF0);
-  EXPECT_FALSE(doc.OnOpenDocument(bomb));
-  EXPECT_NE(doc.last_open().message.find("would expand to 2,147,483,632 bytes"), std::string::npos)
-      << doc.last_open().message;
+  EXPECT_TRUE(test::IsRefused(doc, bomb, "would expand to 2,147,483,632 bytes"));
 
   std::string cut = Write(RawData(Route(kDatums, 3)));
   std::string bytes = test::ReadFile(cut);
   test::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
-  EXPECT_FALSE(doc.OnOpenDocument(cut));
+  EXPECT_TRUE(test::IsRefused(doc, cut, "the zip container is damaged"));
   EXPECT_EQ(doc.source_format(), SourceFormat::Brml);
-  EXPECT_NE(doc.last_open().message.find("the zip container is damaged"), std::string::npos)
-      << doc.last_open().message;
 }
 
 struct BrmlSample {

@@ -12,6 +12,7 @@
 #include "formats/instrument/d5000.h"
 #include "formats/instrument/vax_float.h"
 #include "legacy_fixtures.h"
+#include "refusal.h"
 #include "test_util.h"
 
 namespace talvor {
@@ -31,9 +32,13 @@ Bytes Build(V version, const D5000Layout& s) { return version == V::Two ? BuildV
 
 class D5000Test : public ::testing::Test {
  protected:
-  std::unique_ptr<CTalvorDoc> Open(const Bytes& bytes, int32_t range = 1) {
+  std::string Write(const Bytes& bytes) {
     std::string path = dir_.File("f" + std::to_string(++files_) + ".raw");
     test::WriteFile(path, bytes.str());
+    return path;
+  }
+  std::unique_ptr<CTalvorDoc> Open(const Bytes& bytes, int32_t range = 1) {
+    std::string path = Write(bytes);
     auto doc = std::make_unique<CTalvorDoc>();
     doc->OnOpenDocument(path, nullptr, range);
     last_path_ = path;
@@ -413,10 +418,9 @@ TEST_F(D5000Test, RangeGroupsChooseParameterSetAndData) {
 }
 
 TEST_F(D5000Test, RangeBeyondTheFileIsAUsageError) {
-  auto doc = Open(V::Two, GroupedLayout(), 7);
-  EXPECT_EQ(doc->last_open().level, Level::Failure);
-  EXPECT_TRUE(doc->last_open().usage_error);
-  EXPECT_NE(doc->last_open().message.find("range 7 does not exist"), std::string::npos);
+  CTalvorDoc doc;
+  EXPECT_TRUE(test::IsRefused(doc, Write(BuildV2(GroupedLayout())), "range 7 does not exist", 7));
+  EXPECT_TRUE(doc.last_open().usage_error);
 }
 
 TEST_F(D5000Test, RangesPerGroupBelowOneFails) {
@@ -424,10 +428,9 @@ TEST_F(D5000Test, RangesPerGroupBelowOneFails) {
     for (int16_t per_group : {0, -1, -32768}) {
       D5000Layout s;
       s.per_group = per_group;
-      auto doc = Open(version, s);
-      EXPECT_EQ(doc->source_format(), version == V::Two ? SourceFormat::D5000V2 : SourceFormat::D5000V1);
-      EXPECT_EQ(doc->last_open().level, Level::Failure);
-      EXPECT_NE(doc->last_open().message.find("ranges per group"), std::string::npos) << doc->last_open().message;
+      CTalvorDoc doc;
+      EXPECT_TRUE(test::IsRefused(doc, Write(Build(version, s)), "ranges per group"));
+      EXPECT_EQ(doc.source_format(), version == V::Two ? SourceFormat::D5000V2 : SourceFormat::D5000V1);
     }
   }
 }
@@ -505,11 +508,9 @@ TEST_F(D5000Test, DamagedFilesFailWithAMessage) {
   for (const Case& c : cases) {
     Bytes b = BuildV2(D5000Layout());
     c.damage(b);
-    auto doc = Open(b);
-    EXPECT_EQ(doc->source_format(), SourceFormat::D5000V2) << c.what;
-    EXPECT_EQ(doc->last_open().level, Level::Failure) << c.what;
-    EXPECT_NE(doc->last_open().message.find(c.message), std::string::npos) << c.what << ": "
-                                                                            << doc->last_open().message;
+    CTalvorDoc doc;
+    EXPECT_TRUE(test::IsRefused(doc, Write(b), c.message)) << c.what;
+    EXPECT_EQ(doc.source_format(), SourceFormat::D5000V2) << c.what;
   }
 }
 
@@ -528,10 +529,10 @@ TEST_F(D5000Test, TruncatedHeaderFails) {
   for (std::size_t size : {std::size_t{4}, std::size_t{100}, std::size_t{300}, std::size_t{600}}) {
     Bytes cut;
     cut.Append(full.str().substr(0, size));
-    auto doc = Open(cut);
-    EXPECT_EQ(doc->source_format(), SourceFormat::D5000V2) << size;
-    EXPECT_EQ(doc->last_open().level, Level::Failure) << size;
-    EXPECT_FALSE(doc->last_open().message.empty());
+    CTalvorDoc doc;
+    EXPECT_TRUE(test::IsRefused(doc, Write(cut), "")) << size;
+    EXPECT_EQ(doc.source_format(), SourceFormat::D5000V2) << size;
+    EXPECT_FALSE(doc.last_open().message.empty());
   }
 }
 

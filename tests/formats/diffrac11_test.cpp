@@ -115,7 +115,10 @@ TEST_P(Diffrac11StrideTest, Diffrac5ReadsHeaderAndData) {
   EXPECT_EQ(doc_->values().back(), 800.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stride, Diffrac11StrideTest, ::testing::Values(4, 6));
+INSTANTIATE_TEST_SUITE_P(Stride, Diffrac11StrideTest, ::testing::Values(4, 6),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 6 ? "CrLfAfterEveryWord" : "PlainWords");
+                         });
 
 TEST_F(Diffrac11Test, CrLfAfterEveryWordSetsStrideSix) {
   D11File f;

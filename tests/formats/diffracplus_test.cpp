@@ -4,6 +4,7 @@
 
 #include "core/document.h"
 #include "fixtures.h"
+#include "refusal.h"
 #include "test_util.h"
 
 namespace talvor {
@@ -207,9 +208,8 @@ TEST(DiffracPlus, RangeOptionPicksLaterRange) {
     EXPECT_EQ(doc.file_header().range_count, 3);
   }
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(dir.File("m.raw"), nullptr, 4));
+  EXPECT_TRUE(test::IsRefused(doc, dir.File("m.raw"), "holds 3 ranges", 4));
   EXPECT_TRUE(doc.last_open().usage_error);
-  EXPECT_NE(doc.last_open().message.find("holds 3 ranges"), std::string::npos);
 }
 
 // Real files written by instrument software: decoded values as stored.

@@ -5,6 +5,7 @@
 
 #include "formats/registry.h"
 #include "core/document.h"
+#include "refusal.h"
 #include "test_util.h"
 
 namespace talvor {
@@ -76,11 +77,8 @@ TEST(GsasRawReal, TimeOfFlightBanksAreRefused) {
     SCOPED_TRACE(file);
     TALVOR_REQUIRE_SAMPLE(path, file);
     CTalvorDoc doc;
-    EXPECT_FALSE(doc.OnOpenDocument(path));
+    EXPECT_TRUE(test::IsRefused(doc, path, "time-of-flight data (RALF binning), not a 2-theta scan"));
     EXPECT_EQ(doc.source_format(), SourceFormat::GsasRaw);
-    EXPECT_NE(doc.last_open().message.find("time-of-flight data (RALF binning), not a 2-theta scan"),
-              std::string::npos)
-        << doc.last_open().message;
   }
 }
 

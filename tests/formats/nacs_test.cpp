@@ -12,6 +12,7 @@
 #include "formats/instrument/nacs.h"
 #include "formats/instrument/vax_float.h"
 #include "legacy_fixtures.h"
+#include "refusal.h"
 #include "test_util.h"
 
 namespace talvor {
@@ -33,9 +34,13 @@ std::vector<int16_t> Ramp(int n, int first) {
 
 class NacsTest : public ::testing::Test {
  protected:
-  std::unique_ptr<CTalvorDoc> Open(const Bytes& bytes, int32_t range = 1) {
+  std::string Write(const Bytes& bytes) {
     last_path_ = dir_.File("n" + std::to_string(++files_) + ".raw");
     test::WriteFile(last_path_, bytes.str());
+    return last_path_;
+  }
+  std::unique_ptr<CTalvorDoc> Open(const Bytes& bytes, int32_t range = 1) {
+    Write(bytes);
     auto doc = std::make_unique<CTalvorDoc>();
     doc->OnOpenDocument(last_path_, nullptr, range);
     return doc;
@@ -343,21 +348,16 @@ TEST_F(NacsTest, DamagedFilesFailWithAMessage) {
     if (c.size) bytes.resize(c.size);
     Bytes b;
     b.Append(bytes);
-    auto doc = Open(b);
-    EXPECT_EQ(doc->source_format(), SourceFormat::Nacs) << c.what;
-    EXPECT_EQ(doc->last_open().level, Level::Failure) << c.what;
-    EXPECT_NE(doc->last_open().message.find(c.message), std::string::npos) << c.what << ": "
-                                                                            << doc->last_open().message;
+    CTalvorDoc doc;
+    EXPECT_TRUE(test::IsRefused(doc, Write(b), c.message)) << c.what;
+    EXPECT_EQ(doc.source_format(), SourceFormat::Nacs) << c.what;
   }
 }
 
 TEST_F(NacsTest, RangesBeyondTheTableFail) {
   NacsLayout s = CompressedLayout();
   s.range_count = 100;
-  auto doc = Open(s, 91);
-  EXPECT_EQ(doc->last_open().level, Level::Failure);
-  EXPECT_NE(doc->last_open().message.find("beyond the 90 range parameter sets"), std::string::npos)
-      << doc->last_open().message;
+  EXPECT_TRUE(test::IsRefused(Write(BuildNacs(s)), "beyond the 90 range parameter sets", 91));
 }
 
 TEST_F(NacsTest, ProbeNeedsFirstWordOneAndTitle) {

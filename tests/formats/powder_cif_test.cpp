@@ -8,6 +8,7 @@
 
 #include "formats/registry.h"
 #include "core/document.h"
+#include "refusal.h"
 #include "test_util.h"
 
 namespace talvor {
@@ -109,16 +110,14 @@ TEST(PowderCifReal, UnevenTwoThetaListIsRefused) {
   // even grid from 5.000 to 68.999.
   TALVOR_REQUIRE_SAMPLE(path, "pdcif/propylaminium.cif");
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(path));
+  EXPECT_TRUE(test::IsRefused(doc, path, "the 2-theta values of block I are not evenly spaced"));
   EXPECT_EQ(doc.source_format(), SourceFormat::PowderCif);
-  EXPECT_NE(doc.last_open().message.find("the 2-theta values of block I are not evenly spaced"), std::string::npos)
-      << doc.last_open().message;
 }
 
 TEST(PowderCifReal, TimeOfFlightBlocksAreRefused) {
   TALVOR_REQUIRE_SAMPLE(path, "pdcif/nisi.cif");
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(path));
+  EXPECT_TRUE(test::IsRefused(doc, path, "over time of flight"));
   EXPECT_EQ(doc.source_format(), SourceFormat::PowderCif);
   EXPECT_EQ(doc.last_open().message,
             "block NISI_p_01 holds a pattern over time of flight, not a 2-theta scan; such patterns are not read");
@@ -198,9 +197,8 @@ TEST_F(PowderCifTest, UnusablePatternsFailWithTheirReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CTalvorDoc doc;
-    EXPECT_FALSE(doc.OnOpenDocument(Write(c.text)));
+    EXPECT_TRUE(test::IsRefused(doc, Write(c.text), c.message));
     EXPECT_EQ(doc.source_format(), SourceFormat::PowderCif);
-    EXPECT_NE(doc.last_open().message.find(c.message), std::string::npos) << doc.last_open().message;
   }
 }
 

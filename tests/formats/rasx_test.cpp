@@ -5,7 +5,9 @@
 
 #include "core/document.h"
 #include "foreign_samples.h"
+#include "refusal.h"
 #include "test_util.h"
+#include "xml_fixtures.h"
 
 #if defined(TALVOR_HAVE_LIBZIP) && defined(TALVOR_HAVE_PUGIXML)
 #include "zip_fixture.h"
@@ -13,25 +15,8 @@
 namespace talvor {
 namespace {
 
-std::string Conditions(const std::string& axis, const std::string& count, const std::string& omega) {
-  return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MeasurementConditions>"
-         "<GeneralInformation><Operator>Administrator</Operator><SampleName>Film A</SampleName>"
-         "<Comment /><Memo>slow scan</Memo></GeneralInformation>"
-         "<HWConfigurations><XrayGenerator><TargetName>Cu</TargetName><WaveType>Ka1</WaveType>"
-         "<Current>20</Current><Voltage>40</Voltage><WavelengthKbeta>1.392246</WavelengthKbeta>"
-         "<WavelengthKalpha1>1.540593</WavelengthKalpha1><WavelengthKalpha2>1.544414</WavelengthKalpha2>"
-         "</XrayGenerator></HWConfigurations>"
-         "<Axes><Axis Name=\"Omega\" Unit=\"deg\" Position=\"" + omega + "\" State=\"Fixed\" />"
-         "<Axis Name=\"Phi\" Unit=\"deg\" State=\"Fixed\" /></Axes>"
-         "<ScanInformation><AxisName>" + axis + "</AxisName><Mode>STEP</Mode><Start>20</Start><Stop>20.04</Stop>"
-         "<Step>0.0200</Step><Speed>1.5</Speed><SpeedUnit>sec</SpeedUnit><IntensityUnit>counts</IntensityUnit>"
-         "<StartTime>2022-11-10T17:20:52Z</StartTime><DataCount>" + count + "</DataCount></ScanInformation>"
-         "<RASHeader><Pair><string>*FILE_SAMPLE</string><string>from the pairs</string></Pair>"
-         "<Pair><string>*HW_XG_TARGET_NAME</string><string>Mo</string></Pair></RASHeader>"
-         "</MeasurementConditions>";
-}
-
-const char kProfile[] = "\xEF\xBB\xBF" "20.0000\t100\t1\r\n20.0200\t200\t1\r\n20.0400\t300\t1\r\n";
+using test::rasx::Conditions;
+using test::rasx::kProfile;
 
 class RasxFixture : public ::testing::Test {
  protected:
@@ -134,10 +119,8 @@ TEST_F(RasxFixture, DamagedContainerIsRefused) {
   std::string bytes = test::ReadFile(path);
   test::WriteFile(path, bytes.substr(0, bytes.size() - 30));  // the end of the central directory is gone
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(path));
+  EXPECT_TRUE(test::IsRefused(doc, path, "the zip container is damaged"));
   EXPECT_EQ(doc.source_format(), SourceFormat::Rasx);
-  EXPECT_NE(doc.last_open().message.find("the zip container is damaged"), std::string::npos)
-      << doc.last_open().message;
 }
 
 struct RasxSample {

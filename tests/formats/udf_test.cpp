@@ -17,7 +17,9 @@
 #include "core/file_time.h"
 #include "core/source_file.h"
 #include "formats/instrument/diffrac11.h"
+#include "refusal.h"
 #include "test_util.h"
+#include "text_fixtures.h"
 
 namespace talvor {
 namespace {
@@ -39,11 +41,7 @@ std::vector<float> XyIntensities(const std::string& path) {
   return out;
 }
 
-const char kKeywords[] =
-    "SampleIdent,Test ,/\n"
-    "DataAngleRange,  10.0000,  20.0000,/\n"
-    "ScanStepSize, 0.02,/\n"
-    "RawScan\n";
+using test::udf::kKeywords;
 
 class UdfTest : public ::testing::Test {
  protected:
@@ -337,9 +335,9 @@ TEST_F(UdfTest, FilesThatAreNotUdf) {
   };
   for (const auto& [what, bytes] : cases) {
     SCOPED_TRACE(what);
-    EXPECT_FALSE(Open(bytes));
-    EXPECT_EQ(doc_->source_format(), SourceFormat::None);
-    EXPECT_NE(doc_->last_open().message.find("unknown file format"), std::string::npos);
+    CTalvorDoc doc;
+    EXPECT_TRUE(test::IsRefused(doc, Write(bytes), "unknown file format"));
+    EXPECT_EQ(doc.source_format(), SourceFormat::None);
   }
 }
 
@@ -375,10 +373,10 @@ TEST_F(UdfTest, RandomBytesAreRefused) {
 }
 
 TEST_F(UdfTest, CountBeyondTheFileIsAFailureWithAMessage) {
-  ASSERT_FALSE(Open("DataAngleRange, 0, 100,/\nScanStepSize, 0.00001,/\nRawScan\n1 2 3\n"));
-  EXPECT_EQ(doc_->source_format(), SourceFormat::Udf);
-  EXPECT_NE(doc_->last_open().message.find("more than the file can hold"), std::string::npos)
-      << doc_->last_open().message;
+  CTalvorDoc doc;
+  ASSERT_TRUE(test::IsRefused(doc, Write("DataAngleRange, 0, 100,/\nScanStepSize, 0.00001,/\nRawScan\n1 2 3\n"),
+                              "more than the file can hold"));
+  EXPECT_EQ(doc.source_format(), SourceFormat::Udf);
 }
 
 // The formats without a signature are tried after the others; none of them

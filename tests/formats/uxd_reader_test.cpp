@@ -6,6 +6,7 @@
 #include "core/cformat.h"
 #include "core/document.h"
 #include "core/export_table.h"
+#include "refusal.h"
 #include "test_util.h"
 #include "ui/view/listing.h"
 
@@ -140,13 +141,8 @@ TEST_F(UxdFixture, ProbeWantsTheKeywordStructure) {
 }
 
 TEST_F(UxdFixture, BadDataFailsWithTheLine) {
-  CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(Write("_DRIVE='COUPLED'\n_COUNTS\n1 2\n3 four\n")));
-  EXPECT_NE(doc.last_open().message.find("line 4: \"four\" is not a number"), std::string::npos)
-      << doc.last_open().message;
-  CTalvorDoc uneven;
-  EXPECT_FALSE(uneven.OnOpenDocument(Write("_DRIVE='2THETA'\n_2THETACOUNTS\n1 5\n2 5\n9 5\n10 5\n")));
-  EXPECT_NE(uneven.last_open().message.find("not evenly spaced"), std::string::npos) << uneven.last_open().message;
+  EXPECT_TRUE(test::IsRefused(Write("_DRIVE='COUPLED'\n_COUNTS\n1 2\n3 four\n"), "line 4: \"four\" is not a number"));
+  EXPECT_TRUE(test::IsRefused(Write("_DRIVE='2THETA'\n_2THETACOUNTS\n1 5\n2 5\n9 5\n10 5\n"), "not evenly spaced"));
 }
 
 // XCH conversions of DIFFRACplus files that are in the sample folder too.

@@ -7,7 +7,9 @@
 
 #include "core/document.h"
 #include "ui/view/listing.h"
+#include "refusal.h"
 #include "test_util.h"
+#include "xml_fixtures.h"
 
 #ifdef TALVOR_HAVE_PUGIXML
 #include <pugixml.hpp>
@@ -15,42 +17,8 @@
 namespace talvor {
 namespace {
 
-// A small XRDML document; data_points goes inside <dataPoints>.
-std::string Xrdml(const std::string& data_points, const std::string& scan_axis = "Gonio",
-                  const std::string& extra_scan = "") {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<xrdMeasurements xmlns="http://www.xrdml.com/XRDMeasurement/1.5" status="Completed">
-  <sample type="To be analyzed"><id>S-17</id><name>ignored</name></sample>
-  <xrdMeasurement measurementType="Scan" status="Completed">
-    <comment><entry>first note</entry><entry/><entry>second note</entry></comment>
-    <usedWavelength intended="K-Alpha 1">
-      <kAlpha1 unit="Angstrom">1.5405980</kAlpha1>
-      <kAlpha2 unit="Angstrom">1.5444260</kAlpha2>
-      <kBeta unit="Angstrom">1.3922500</kBeta>
-      <ratioKAlpha2KAlpha1>0.5000</ratioKAlpha2KAlpha1>
-    </usedWavelength>
-    <incidentBeamPath>
-      <radius unit="mm">240.00</radius>
-      <xRayTube id="1" name="tube"><tension unit="kV">45</tension><current unit="mA">40</current>
-        <anodeMaterial>Co</anodeMaterial></xRayTube>
-    </incidentBeamPath>
-    <scan appendNumber="0" mode="Continuous" scanAxis=")" +
-         scan_axis + R"(" status="Completed">
-      <header><startTimeStamp>2016-11-03T11:08:45+01:00</startTimeStamp><author><name>machine</name></author></header>
-      <dataPoints>)" +
-         data_points + R"(</dataPoints>
-    </scan>)" + extra_scan +
-         R"(
-  </xrdMeasurement>
-</xrdMeasurements>
-)";
-}
-
-const char kStartEnd[] = R"(
-  <positions axis="2Theta" unit="deg"><startPosition>20.00</startPosition><endPosition>20.06</endPosition></positions>
-  <positions axis="Omega" unit="deg"><startPosition>10.00</startPosition><endPosition>10.03</endPosition></positions>
-  <positions axis="Phi" unit="deg"><commonPosition>12.5</commonPosition></positions>
-  <commonCountingTime unit="seconds">2.000</commonCountingTime>)";
+using test::xrdml::kStartEnd;
+using test::xrdml::Xrdml;
 
 class XrdmlFixture : public ::testing::Test {
  protected:
@@ -153,9 +121,7 @@ TEST_F(XrdmlFixture, AttenuationFactorsThatDoNotMatchTheCountsAreRefused) {
   CTalvorDoc doc;
   std::string points = std::string(kStartEnd) +
                        R"(<beamAttenuationFactors>1 188</beamAttenuationFactors><counts unit="counts">1 2 3 4</counts>)";
-  EXPECT_FALSE(doc.OnOpenDocument(Write(Xrdml(points))));
-  EXPECT_NE(doc.last_open().message.find("2 beam attenuation factors for 4 counts"), std::string::npos)
-      << doc.last_open().message;
+  EXPECT_TRUE(test::IsRefused(doc, Write(Xrdml(points)), "2 beam attenuation factors for 4 counts"));
 }
 
 TEST_F(XrdmlFixture, EachScanIsARange) {
@@ -225,10 +191,8 @@ TEST_F(XrdmlFixture, RefusesBadDocuments) {
   };
   for (const Case& k : cases) {
     CTalvorDoc doc;
-    EXPECT_FALSE(doc.OnOpenDocument(Write(k.text))) << k.name;
+    EXPECT_TRUE(test::IsRefused(doc, Write(k.text), k.reason)) << k.name;
     EXPECT_EQ(doc.source_format(), SourceFormat::Xrdml) << k.name;
-    EXPECT_NE(doc.last_open().message.find(k.reason), std::string::npos)
-        << k.name << ": " << doc.last_open().message;
   }
 }
 
@@ -237,9 +201,7 @@ TEST_F(XrdmlFixture, RefusesBadDocuments) {
 TEST_F(XrdmlFixture, RefusesAnOversizedDocument) {
   std::string path = Write("<xrdMeasurements>\n");
   std::filesystem::resize_file(path, 40ull * 1024 * 1024);
-  CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(path));
-  EXPECT_NE(doc.last_open().message.find("more than the"), std::string::npos) << doc.last_open().message;
+  EXPECT_TRUE(test::IsRefused(path, "more than the"));
 }
 
 TEST_F(XrdmlFixture, OnlyTheXrdmlRootIsClaimed) {

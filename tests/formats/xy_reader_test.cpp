@@ -12,6 +12,7 @@
 #include "core/document.h"
 #include "core/export_table.h"
 #include "fixtures.h"
+#include "refusal.h"
 #include "test_util.h"
 
 namespace talvor {
@@ -146,13 +147,13 @@ TEST_F(XyReader, TextThatIsNotEvenColumnsIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(Open(c.text));
-    const std::string& message = doc_->last_open().message;
     if (c.reason) {
-      EXPECT_EQ(doc_->source_format(), SourceFormat::XyText);
-      EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+      CTalvorDoc doc;
+      EXPECT_TRUE(test::IsRefused(doc, Write(c.text), c.reason));
+      EXPECT_EQ(doc.source_format(), SourceFormat::XyText);
     } else {
-      EXPECT_EQ(doc_->source_format(), SourceFormat::None) << message;
+      EXPECT_FALSE(Open(c.text));
+      EXPECT_EQ(doc_->source_format(), SourceFormat::None) << doc_->last_open().message;
     }
   }
 }
