@@ -57,18 +57,26 @@ class LineReader {
 
   int64_t Tell() const { return base_ + static_cast<int64_t>(pos_); }
   int error() const { return error_; }
+  // False when the last line read ran into the end of the file without a
+  // line end: the file may have been cut inside it.
+  bool line_ended() const { return line_ended_; }
 
   // Reads one line into line. LF, CR LF or a lone CR ends it (old Mac files
   // use a lone CR); text beyond kMaxLineChars is passed over. False at the
   // end of the file.
   bool Next(std::string& line) {
     line.clear();
+    line_ended_ = false;
     int c = Get();
     if (c < 0) return false;
     for (; c >= 0; c = Get()) {
-      if (c == '\n') break;
+      if (c == '\n') {
+        line_ended_ = true;
+        break;
+      }
       if (c == '\r') {
         if (Peek() == '\n') ++pos_;
+        line_ended_ = true;
         break;
       }
       if (line.size() < kMaxLineChars) line.push_back(static_cast<char>(c));
@@ -95,6 +103,7 @@ class LineReader {
   std::size_t len_ = 0;
   std::vector<unsigned char> buf_;
   int error_ = 0;
+  bool line_ended_ = false;
 };
 
 // The leading decimal number of text; 0 when none. Only the decimal form
@@ -247,18 +256,29 @@ bool IsAbscissaChar(char c) {
   return (c >= '0' && c <= '9') || (c != '\0' && std::strchr(".+-DdEe", c) != nullptr);
 }
 
-// The intensity of a data line, or false when the line starts with no number.
-bool ParseDataLine(const std::string& line, double& value) {
+// What a data line holds: an abscissa and an intensity, only the abscissa
+// (read as intensity 0, unless the file was cut there), or no number.
+enum class DataLine { NoNumber, AbscissaOnly, Point };
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\v\f") == std::string_view::npos;
+}
+
+DataLine ParseDataLine(const std::string& line, double& value) {
   std::size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   std::size_t run = i;
   while (i < line.size() && IsAbscissaChar(line[i])) ++i;
-  if (i == run) return false;
+  if (i == run) return DataLine::NoNumber;
   if (i < line.size() && line[i] == ',') ++i;
   if (i < line.size() && line[i] == ';') ++i;
-  value = LeadingNumber(std::string_view(line).substr(i));
-  return true;
+  const std::string_view rest = std::string_view(line).substr(i);
+  if (IsBlank(rest)) return DataLine::AbscissaOnly;
+  value = LeadingNumber(rest);
+  return DataLine::Point;
 }
+
+
 
 // "%.*f %f" of abscissa and value, less every trailing '0' of the text.
 std::size_t FormatDataLine(char* buf, double abscissa, int decimals, float value) {
@@ -352,7 +372,13 @@ ReadStatus ReadPlotsoData(SourceFile& file, int32_t count, float* values, ReadCo
     // Blank lines were passed over when the points were counted.
     if (line.empty()) continue;
     double value = 0.0;
-    if (!ParseDataLine(line, value)) {
+    const DataLine kind = ParseDataLine(line, value);
+    if (kind == DataLine::AbscissaOnly && !reader.line_ended()) {
+      // The file was cut after this angle: its intensity is not there.
+      ctx.values_read = i;
+      break;
+    }
+    if (kind == DataLine::NoNumber) {
       ctx.values_read = -1;
       ctx.diag.Warn("data line " + GroupDigits(i + 1) + " of " + GroupDigits(count) +
                     " starts with no number; the points from there on read as 0");

@@ -223,11 +223,10 @@ std::vector<TruncationCase> Rows() {
        100, Refused("the file is 100 bytes, shorter than the 250-byte RD header"),
        255, Kept(2, 5, "file ends after 2 of 5 points"), [] { return RdBytes(40000); }},
       // Cut among its header lines, the file opens empty with a warning.
-      // Cut after the angle of the last row, the row is read with a count
-      // of 0 and no warning: the data cut is disabled until it is not.
+      // Cut after the angle of the last row, that row's count is missing.
       {"plotso", SourceFormat::Plotso, ExportOf("plotso", 10),
        20, Kept(0, -1, "the file holds header lines but no data points"),
-       -10, Kept(9, -1, nullptr), ExportOf("plotso", 30000), 1, true},
+       -10, Kept(9, 10, "file ends after 9 of 10 points"), ExportOf("plotso", 30000)},
       // Cut inside the BANK line, nothing claims the file.
       {"gsas_raw", SourceFormat::GsasRaw, ExportOf("gsas", 10),
        88, Refused(kUnknown),
@@ -321,8 +320,9 @@ class CutFile : public ::testing::TestWithParam<TruncationCase> {
     ASSERT_EQ(doc.point_count(), expected.held);
     // Every fixture count is above 0: a point read as 0 was never in the file.
     for (int32_t i = 0; i < doc.point_count(); ++i) EXPECT_NE(doc.values()[i], 0.0f) << "point " << i + 1;
-    if (!doc.measurement().ranges.empty())
+    if (!doc.measurement().ranges.empty()) {
       EXPECT_EQ(doc.measurement().ranges.front().declared_points, expected.declared);
+    }
   }
 
   TempDir dir_;
