@@ -20,68 +20,14 @@
 
 #include "core/cformat.h"
 #include "formats/registry.h"
-#include "formats/instrument/vax_float.h"
+#include "formats/instrument/byte_fields.h"
+#include "formats/instrument/instrument_parts.h"
 
 namespace talvor {
 
-namespace legacy {
-
-bool RoundToInt32(double value, int32_t& out) {
-  double r = value + 0.5;
-  if (!(r > -2147483649.0 && r < 2147483648.0)) {
-    out = 0;
-    return false;
-  }
-  out = static_cast<int32_t>(r);
-  return true;
-}
-
-void PutTwoDigits(char* dst, int64_t value) {
-  if (value < 0) value = -value;
-  value %= 100;
-  dst[0] = static_cast<char>('0' + value / 10);
-  dst[1] = static_cast<char>('0' + value % 10);
-}
-
-ReadStatus ReadPart(SourceFile& file, int64_t offset, void* dst, std::size_t n, ReadContext& ctx,
-             const std::string& what) {
-  const int64_t size = file.size();
-  if (offset < 0 || offset >= size) {
-    ctx.diag.Fail(CFormat("the %s (byte %lld) lies outside the file of %s bytes", what.c_str(),
-                          static_cast<long long>(offset), GroupDigits(size).c_str()));
-    return kStop;
-  }
-  int err = file.Seek(offset);
-  std::size_t got = 0;
-  if (!err) err = file.Read(dst, n, got);
-  if (err) return err;
-  if (got < n) {
-    ctx.diag.Fail(CFormat("file ends inside the %s (after %zu of %zu bytes)", what.c_str(), got, n));
-    return kStop;
-  }
-  return kOk;
-}
-
-int16_t Int16At(const unsigned char* b, std::size_t offset) {
-  return static_cast<int16_t>(b[offset] | (b[offset + 1] << 8));
-}
-
-int32_t Int32At(const unsigned char* b, std::size_t offset) {
-  uint32_t v = static_cast<uint32_t>(b[offset]) | (static_cast<uint32_t>(b[offset + 1]) << 8) |
-               (static_cast<uint32_t>(b[offset + 2]) << 16) | (static_cast<uint32_t>(b[offset + 3]) << 24);
-  return static_cast<int32_t>(v);
-}
-
-float VaxAt(const unsigned char* b, std::size_t offset) { return VaxToIeee(b + offset); }
-
-}  // namespace legacy
 
 namespace {
 
-using legacy::Int16At;
-using legacy::Int32At;
-using legacy::ReadPart;
-using legacy::VaxAt;
 
 enum class Version { V1, V2 };
 
@@ -136,7 +82,7 @@ ReadStatus ProbeWords(SourceFile& file, ReadContext& ctx, int16_t first, int16_t
   std::size_t got = 0;
   int err = file.Read(b, sizeof b, got);
   if (err) return err;
-  if (got < sizeof b || Int16At(b, 0) != first || Int16At(b, 2) != second) return kNotThisFormat;
+  if (got < sizeof b || LoadLe<int16_t>(b, 0) != first || LoadLe<int16_t>(b, 2) != second) return kNotThisFormat;
   ctx.State<D5000State>().range_index = 0;
   return file.Seek(0);
 }
@@ -145,10 +91,10 @@ ReadStatus ReadPointers(SourceFile& file, const Layout& layout, Pointers& p, Rea
   unsigned char table[124] = {};
   int err = ReadPart(file, 0, table, layout.pointers_end, ctx, "pointer table");
   if (err) return err;
-  p.instrument = Int32At(table, layout.instrument_pointer_at);
-  p.sample = Int32At(table, layout.sample_pointer_at);
-  p.ranges = Int32At(table, layout.ranges_pointer_at);
-  p.data = Int32At(table, layout.data_pointer_at);
+  p.instrument = LoadLe<int32_t>(table, layout.instrument_pointer_at);
+  p.sample = LoadLe<int32_t>(table, layout.sample_pointer_at);
+  p.ranges = LoadLe<int32_t>(table, layout.ranges_pointer_at);
+  p.data = LoadLe<int32_t>(table, layout.data_pointer_at);
   const struct {
     int32_t value;
     const char* what;
@@ -176,34 +122,34 @@ Common DecodeCommon(const Layout& layout, const unsigned char* inst, const unsig
   Common c{};
   if (layout.version == Version::V2) {
     CopyText(c.anode, inst + 196, 2);
-    c.alpha1 = VaxAt(inst, 200);
-    c.alpha2 = VaxAt(inst, 204);
-    c.alpha_average = VaxAt(inst, 208);
-    c.beta = VaxAt(inst, 212);
-    c.ratio = VaxAt(inst, 216);
-    c.voltage = VaxAt(inst, 12);
-    c.current = VaxAt(inst, 16);
-    c.psd_factor = VaxAt(inst, 254);
-    c.detector_code = Int16At(inst, 270);
+    c.alpha1 = LoadVax(inst, 200);
+    c.alpha2 = LoadVax(inst, 204);
+    c.alpha_average = LoadVax(inst, 208);
+    c.beta = LoadVax(inst, 212);
+    c.ratio = LoadVax(inst, 216);
+    c.voltage = LoadVax(inst, 12);
+    c.current = LoadVax(inst, 16);
+    c.psd_factor = LoadVax(inst, 254);
+    c.detector_code = LoadLe<int16_t>(inst, 270);
   } else {
     CopyText(c.anode, inst + 0, 2);
-    c.alpha1 = VaxAt(inst, 4);
-    c.alpha2 = VaxAt(inst, 8);
-    c.alpha_average = VaxAt(inst, 12);
-    c.beta = VaxAt(inst, 16);
-    c.ratio = VaxAt(inst, 20);
-    c.voltage = VaxAt(inst, 24);
-    c.current = VaxAt(inst, 28);
-    c.psd_factor = VaxAt(inst, 72);
-    c.detector_code = Int16At(inst, 76);
+    c.alpha1 = LoadVax(inst, 4);
+    c.alpha2 = LoadVax(inst, 8);
+    c.alpha_average = LoadVax(inst, 12);
+    c.beta = LoadVax(inst, 16);
+    c.ratio = LoadVax(inst, 20);
+    c.voltage = LoadVax(inst, 24);
+    c.current = LoadVax(inst, 28);
+    c.psd_factor = LoadVax(inst, 72);
+    c.detector_code = LoadLe<int16_t>(inst, 76);
   }
   // The sample part has the same layout in both versions.
   CopyText(c.user, sample + 0, 12);
-  c.date_number = VaxAt(sample, 12);
-  c.time_number = VaxAt(sample, 16);
-  c.groups = Int16At(sample, 32);
-  c.scan_code = Int16At(sample, 34);
-  c.per_group = Int16At(sample, 36);
+  c.date_number = LoadVax(sample, 12);
+  c.time_number = LoadVax(sample, 16);
+  c.groups = LoadLe<int16_t>(sample, 32);
+  c.scan_code = LoadLe<int16_t>(sample, 34);
+  c.per_group = LoadLe<int16_t>(sample, 36);
   c.scan_mode_letter = static_cast<char>(sample[38]);
   c.rotation_letter = static_cast<char>(sample[39]);
   CopyText(c.sample_name, sample + 60, 60);
@@ -219,22 +165,22 @@ void StoreTrimmedText(char* field, std::size_t field_width, const char* text, st
 
 int32_t Rounded(float value) {
   int32_t out = 0;
-  legacy::RoundToInt32(value, out);
+  RoundToInt32(value, out);
   return out;
 }
 
 // The date number holds day, a month code and year as decimal pairs
 // (DDMMYY); the month is (MM + 2) / 3 of the middle pair.
 void StoreDate(int32_t d, RawFileHeader& h) {
-  legacy::PutTwoDigits(h.measure_date + 3, d / 10000);
-  legacy::PutTwoDigits(h.measure_date + 0, ((d % 10000) / 100 + 2) / 3);
-  legacy::PutTwoDigits(h.measure_date + 6, d % 100);
+  PutTwoDigits(h.measure_date + 3, d / 10000);
+  PutTwoDigits(h.measure_date + 0, ((d % 10000) / 100 + 2) / 3);
+  PutTwoDigits(h.measure_date + 6, d % 100);
 }
 
 void StoreTime(int32_t t, RawFileHeader& h) {
-  legacy::PutTwoDigits(h.measure_time + 0, t / 10000);
-  legacy::PutTwoDigits(h.measure_time + 3, (t % 10000) / 100);
-  legacy::PutTwoDigits(h.measure_time + 6, t % 100);
+  PutTwoDigits(h.measure_time + 0, t / 10000);
+  PutTwoDigits(h.measure_time + 3, (t % 10000) / 100);
+  PutTwoDigits(h.measure_time + 6, t % 100);
 }
 
 void ApplyCommonFileLevel(const Common& c, RawFileHeader& h) {
@@ -266,17 +212,17 @@ int32_t DetectorFromCode(int16_t code) {
 
 // The coded instrument fields that only V2 stores.
 void ApplyV2Instrument(const unsigned char* inst, RawFileHeader& h) {
-  switch (Int16At(inst, 222)) {
+  switch (LoadLe<int16_t>(inst, 222)) {
     case 1: h.goniometer_control = 0; break;
     case 2: h.goniometer_control = 2; break;
     case 3: h.goniometer_control = 1; break;
     case 4: h.goniometer_control = 3; break;
     default: break;
   }
-  if (float radius = VaxAt(inst, 236); radius > 0.0f) h.goniometer_radius = radius;
-  h.primary_soller = VaxAt(inst, 240) != 0.0f ? 1 : 0;
-  h.secondary_soller = VaxAt(inst, 244) != 0.0f ? 1 : 0;
-  switch (Int16At(inst, 262)) {
+  if (float radius = LoadVax(inst, 236); radius > 0.0f) h.goniometer_radius = radius;
+  h.primary_soller = LoadVax(inst, 240) != 0.0f ? 1 : 0;
+  h.secondary_soller = LoadVax(inst, 244) != 0.0f ? 1 : 0;
+  switch (LoadLe<int16_t>(inst, 262)) {
     case 0: h.fixed_analyzer = 0; break;
     case 2: h.fixed_analyzer = 2; break;
     case 3: h.fixed_analyzer = 1; break;
@@ -286,7 +232,7 @@ void ApplyV2Instrument(const unsigned char* inst, RawFileHeader& h) {
   if (SameText(inst + 266, "  ")) h.primary_monochromator = 0;
   if (SameText(inst + 268, "TR")) h.primary_monochromator = 1;
   if (SameText(inst + 268, "RE")) h.primary_monochromator = 2;
-  switch (Int16At(inst, 272)) {
+  switch (LoadLe<int16_t>(inst, 272)) {
     case 8:
     case 10: h.goniometer_model = 0; break;
     case 9: h.goniometer_model = 1; break;
@@ -303,15 +249,15 @@ void StoreSlitCode(char* field, std::size_t width, unsigned char letter) {
 
 // The sample values that only V2 stores.
 void ApplyV2Sample(const unsigned char* sample, RawFileHeader& h, RawRangeHeader& r) {
-  int16_t status = Int16At(sample, 20);
+  int16_t status = LoadLe<int16_t>(sample, 20);
   if (status == 9 || status == 10) h.measurement_status = 10;
   if (h.stage_type == 4 || h.stage_type == 5) {
-    r.chi_start = VaxAt(sample, 40);
-    r.phi_start = VaxAt(sample, 44);
+    r.chi_start = LoadVax(sample, 40);
+    r.phi_start = LoadVax(sample, 44);
   }
   StoreSlitCode(r.divergence_slit_code, sizeof r.divergence_slit_code, sample[122]);
   StoreSlitCode(r.antiscatter_slit_code, sizeof r.antiscatter_slit_code, sample[128]);
-  r.rotation_speed = VaxAt(sample, 135);
+  r.rotation_speed = LoadVax(sample, 135);
 }
 
 void ApplyLetters(const Common& c, RawRangeHeader& r) {
@@ -367,11 +313,11 @@ ReadStatus ReadRangeSet(SourceFile& file, const Layout& layout, const Pointers& 
   int err = ReadPart(file, UnitOffset(layout, unit), b, layout.set_size, ctx,
                      CFormat("range parameter set %d", k + 1));
   if (err) return err;
-  set.start = VaxAt(b, 0);
-  set.end = VaxAt(b, 4);
-  set.step = VaxAt(b, 8);
-  set.time = VaxAt(b, 36);
-  set.delay = layout.version == Version::V2 ? VaxAt(b, 48) : 0.0f;
+  set.start = LoadVax(b, 0);
+  set.end = LoadVax(b, 4);
+  set.step = LoadVax(b, 8);
+  set.time = LoadVax(b, 36);
+  set.delay = layout.version == Version::V2 ? LoadVax(b, 48) : 0.0f;
   return kOk;
 }
 

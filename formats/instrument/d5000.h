@@ -1,5 +1,4 @@
-// D5000 V1 and V2 raw files, and the small helpers that the NACS reader of
-// the same instrument family shares with them.
+// D5000 V1 and V2 raw files.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +9,7 @@
 
 namespace talvor {
 
-// The range the next D5000 or NACS data step reads (0-based).
+// The range the next D5000 data step reads (0-based).
 struct D5000State {
   int32_t range_index = 0;
 };
@@ -31,24 +30,4 @@ ReadStatus ReadD5000V1Headers(SourceFile& file, RawFileHeader& header, RawRangeH
 ReadStatus ReadD5000V2Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
 ReadStatus ReadD5000V1Data(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
 
-namespace legacy {
-
-// Adds 0.5 and truncates toward zero, as the instrument software rounds;
-// values beyond the int32 range (or NaN) give 0 and false.
-bool RoundToInt32(double value, int32_t& out);
-
-// Writes the last two decimal digits of |value| as tens and units digit.
-void PutTwoDigits(char* dst, int64_t value);
-
-// Reads n bytes at offset. When the file does not hold them all, fails the
-// open with a message naming what was being read and returns kStop; an I/O
-// error returns its error number.
-ReadStatus ReadPart(SourceFile& file, int64_t offset, void* dst, std::size_t n, ReadContext& ctx,
-             const std::string& what);
-
-int16_t Int16At(const unsigned char* bytes, std::size_t offset);
-int32_t Int32At(const unsigned char* bytes, std::size_t offset);
-float VaxAt(const unsigned char* bytes, std::size_t offset);
-
-}  // namespace legacy
 }  // namespace talvor

@@ -25,7 +25,7 @@
 
 #include "core/cformat.h"
 #include "formats/registry.h"
-#include "formats/instrument/vax_float.h"
+#include "formats/instrument/byte_fields.h"
 
 namespace talvor {
 namespace {
@@ -75,8 +75,8 @@ class WordReader {
   bool Pair(uint16_t& first, uint16_t& second) {
     unsigned char w[4];
     if (!Word(w)) return false;
-    first = static_cast<uint16_t>(w[0] | (w[1] << 8));
-    second = static_cast<uint16_t>(w[2] | (w[3] << 8));
+    first = LoadLe<uint16_t>(w, 0);
+    second = LoadLe<uint16_t>(w, 2);
     return true;
   }
   bool SkipWords(int64_t words) { return file_.Skip(words * stride_) == 0; }

@@ -1,6 +1,5 @@
 // Pieces shared by the two DIFFRAC-AT raw formats (V1 "RAW " and V2/V3
-// "RAW2"): little-endian fields at fixed offsets of a record buffer, the
-// -1000000.0 angle marker and the space-padded text fields.
+// "RAW2"): the -1000000.0 angle marker and the space-padded text fields.
 #pragma once
 
 #include <cstddef>
@@ -19,20 +18,6 @@ struct RangeWalk {
   Alpha alpha1 = 0;
   int32_t ranges_read = 0;
 };
-
-// The files are little-endian, as is every machine this builds for (the
-// DIFFRACplus reader asserts it), so a field is a plain copy.
-template <typename T>
-T Load(const unsigned char* record, std::size_t offset) {
-  T value;
-  std::memcpy(&value, record + offset, sizeof value);
-  return value;
-}
-
-template <typename T>
-void Store(unsigned char* record, std::size_t offset, T value) {
-  std::memcpy(record + offset, &value, sizeof value);
-}
 
 // Start angles: the files mark an unknown angle with -1000000.0 where the
 // record uses 9999.0. Only the exact values are exchanged.

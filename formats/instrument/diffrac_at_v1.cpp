@@ -25,6 +25,7 @@
 #include "formats/registry.h"
 #include "core/document.h"
 #include "core/file_time.h"
+#include "formats/instrument/byte_fields.h"
 #include "formats/instrument/diffrac_at_common.h"
 #include "formats/instrument/diffracplus.h"
 
@@ -33,8 +34,6 @@ namespace {
 
 using AtV1State = at::RangeWalk<float>;
 
-using at::Load;
-using at::Store;
 
 constexpr char kSignature[] = "RAW ";
 constexpr std::size_t kSignatureSize = 4;
@@ -82,7 +81,7 @@ void SetCreationDate(const SourceFile& file, RawFileHeader& header) {
 
 void FillFileHeader(const unsigned char* rec, RawFileHeader& header) {
   header.measurement_status = 1;
-  const int64_t ranges = static_cast<int64_t>(Load<int32_t>(rec, kOffRangesFollow)) + 1;
+  const int64_t ranges = static_cast<int64_t>(LoadLe<int32_t>(rec, kOffRangesFollow)) + 1;
   header.range_count = static_cast<int32_t>(std::min<int64_t>(ranges, std::numeric_limits<int32_t>::max()));
   SetFieldText(header.sample_name, at::PaddedText(rec, kOffSample, kSampleWidth));
   SetFieldText(header.comment, "Converted DIFFRAC-AT V1 file");
@@ -91,8 +90,8 @@ void FillFileHeader(const unsigned char* rec, RawFileHeader& header) {
   header.sample_changer = 0;
   header.goniometer_control = 0;
 
-  const double alpha1 = Load<float>(rec, kOffAlpha1);
-  const double alpha2 = Load<float>(rec, kOffAlpha2);
+  const double alpha1 = LoadLe<float>(rec, kOffAlpha1);
+  const double alpha2 = LoadLe<float>(rec, kOffAlpha2);
   header.primary_monochromator = alpha2 == 0.0 ? 1 : 0;
   SetFieldText(header.anode_material, AtV1AnodeFor(alpha1));
   header.alpha1_wavelength = alpha1;
@@ -104,14 +103,14 @@ void FillFileHeader(const unsigned char* rec, RawFileHeader& header) {
 
 void FillRangeHeader(const unsigned char* rec, float alpha1, RawRangeHeader& range) {
   InitRangeHeader(range);
-  range.step_count = Load<int32_t>(rec, kOffPoints);
-  range.step_time = Load<float>(rec, kOffStepTime);
-  range.step_size = Load<float>(rec, kOffStepSize);
-  ScanFromAtV1Flags(Load<int32_t>(rec, kOffFlags), range.scan_type, range.scan_mode);
-  range.two_theta_start = at::AngleFromFile(Load<float>(rec, kOffTwoTheta));
-  range.theta_start = at::AngleFromFile(Load<float>(rec, kOffTheta));
-  range.chi_start = at::AngleFromFile(Load<float>(rec, kOffChi));
-  range.phi_start = at::AngleFromFile(Load<float>(rec, kOffPhi));
+  range.step_count = LoadLe<int32_t>(rec, kOffPoints);
+  range.step_time = LoadLe<float>(rec, kOffStepTime);
+  range.step_size = LoadLe<float>(rec, kOffStepSize);
+  ScanFromAtV1Flags(LoadLe<int32_t>(rec, kOffFlags), range.scan_type, range.scan_mode);
+  range.two_theta_start = at::AngleFromFile(LoadLe<float>(rec, kOffTwoTheta));
+  range.theta_start = at::AngleFromFile(LoadLe<float>(rec, kOffTheta));
+  range.chi_start = at::AngleFromFile(LoadLe<float>(rec, kOffChi));
+  range.phi_start = at::AngleFromFile(LoadLe<float>(rec, kOffPhi));
   range.selected_wavelength = alpha1;
 }
 
@@ -176,7 +175,7 @@ ReadStatus ReadAtV1FileHeader(SourceFile& file, RawFileHeader& header, ReadConte
   FillFileHeader(rec, header);
   if (header.range_count < 1)
     ctx.diag.Warn(CFormat("the file says it holds %d ranges: no range was read", header.range_count));
-  ctx.State<AtV1State>().alpha1 = Load<float>(rec, kOffAlpha1);
+  ctx.State<AtV1State>().alpha1 = LoadLe<float>(rec, kOffAlpha1);
   ctx.State<AtV1State>().ranges_read = 0;
   return kOk;
 }
@@ -226,19 +225,19 @@ int WriteAtV1Header(OutputFile& out, const RawFileHeader& header, const RawRange
                     ExportContext& ctx) {
   unsigned char rec[kRecordSize] = {};
   std::memcpy(rec, kSignature, kSignatureSize);
-  Store<int32_t>(rec, kOffPoints, range.step_count);
-  Store<float>(rec, kOffStepTime, range.step_time);
-  Store<float>(rec, kOffStepSize, static_cast<float>(range.step_size));
-  Store<int32_t>(rec, kOffFlags, AtV1ScanFlags(range.scan_type, range.scan_mode, ctx.console));
-  Store<float>(rec, kOffTwoTheta, at::AngleToFile(range.two_theta_start));
-  Store<float>(rec, kOffTheta, at::AngleToFile(range.theta_start));
-  Store<float>(rec, kOffChi, at::AngleToFile(range.chi_start));
-  Store<float>(rec, kOffPhi, at::AngleToFile(range.phi_start));
+  StoreLe<int32_t>(rec, kOffPoints, range.step_count);
+  StoreLe<float>(rec, kOffStepTime, range.step_time);
+  StoreLe<float>(rec, kOffStepSize, static_cast<float>(range.step_size));
+  StoreLe<int32_t>(rec, kOffFlags, AtV1ScanFlags(range.scan_type, range.scan_mode, ctx.console));
+  StoreLe<float>(rec, kOffTwoTheta, at::AngleToFile(range.two_theta_start));
+  StoreLe<float>(rec, kOffTheta, at::AngleToFile(range.theta_start));
+  StoreLe<float>(rec, kOffChi, at::AngleToFile(range.chi_start));
+  StoreLe<float>(rec, kOffPhi, at::AngleToFile(range.phi_start));
   at::StorePadded(rec, kOffSample, kSampleWidth, FieldText(header.sample_name));
-  Store<float>(rec, kOffAlpha1, static_cast<float>(header.alpha1_wavelength));
-  Store<float>(rec, kOffAlpha2, static_cast<float>(header.alpha2_wavelength));
+  StoreLe<float>(rec, kOffAlpha1, static_cast<float>(header.alpha1_wavelength));
+  StoreLe<float>(rec, kOffAlpha2, static_cast<float>(header.alpha2_wavelength));
   // The output holds exactly one range: none follows.
-  Store<int32_t>(rec, kOffRangesFollow, 0);
+  StoreLe<int32_t>(rec, kOffRangesFollow, 0);
   return out.Write(rec, sizeof rec);
 }
 

@@ -30,6 +30,7 @@
 #include "core/cformat.h"
 #include "formats/registry.h"
 #include "core/document.h"
+#include "formats/instrument/byte_fields.h"
 #include "formats/instrument/diffrac_at_common.h"
 #include "formats/instrument/diffracplus.h"
 
@@ -38,8 +39,6 @@ namespace {
 
 using AtV2State = at::RangeWalk<double>;
 
-using at::Load;
-using at::Store;
 
 constexpr char kSignature[] = "RAW2";
 constexpr std::size_t kSignatureSize = 4;
@@ -153,19 +152,19 @@ ReadStatus ReadKnownRecord(SourceFile& file, int16_t type, RawRangeHeader& range
   int err = file.Read(content, size, got);
   if (err) return err;
   if (type == kDetectorRecord) {
-    const int16_t w3 = Load<int16_t>(content, 6);
-    const int16_t w4 = Load<int16_t>(content, 8);
-    range.detector2 = Load<int16_t>(content, 0);
-    range.amplifier_gain = Load<int16_t>(content, 2);
-    range.high_voltage = Load<int16_t>(content, 4);
+    const int16_t w3 = LoadLe<int16_t>(content, 6);
+    const int16_t w4 = LoadLe<int16_t>(content, 8);
+    range.detector2 = LoadLe<int16_t>(content, 0);
+    range.amplifier_gain = LoadLe<int16_t>(content, 2);
+    range.high_voltage = LoadLe<int16_t>(content, 4);
     // Millivolts to volts, in single precision.
     range.lower_level = static_cast<float>(w3) * 0.001f;
     range.upper_level = static_cast<float>(w3 + w4) * 0.001f;
   } else if (type == kGeneratorRecord) {
-    range.generator_voltage = Load<int16_t>(content, 0);
-    range.generator_current = Load<int16_t>(content, 2);
+    range.generator_voltage = LoadLe<int16_t>(content, 0);
+    range.generator_current = LoadLe<int16_t>(content, 2);
   } else {
-    range.delay_time = Load<float>(content, 0);
+    range.delay_time = LoadLe<float>(content, 0);
   }
   return kOk;
 }
@@ -195,8 +194,8 @@ ReadStatus ReadSupplementaryRecords(SourceFile& file, int64_t end, int32_t index
     std::size_t got = 0;
     int err = file.Read(head, sizeof head, got);
     if (err) return err;
-    const int16_t type = Load<int16_t>(head, 0);
-    const int16_t length = Load<int16_t>(head, 2);
+    const int16_t type = LoadLe<int16_t>(head, 0);
+    const int16_t length = LoadLe<int16_t>(head, 2);
     const int64_t next = pos + static_cast<int64_t>(kRecordHeadBytes) + length;
     if (length < 0 || next > end) {
       ctx.diag.Warn(CFormat("range %d: supplementary record of type %d declares %d bytes, which do not fit "
@@ -221,53 +220,53 @@ ReadStatus ReadSupplementaryRecords(SourceFile& file, int64_t end, int32_t index
 
 void FillRangeFromFixedPart(const unsigned char* f, double alpha1, RawRangeHeader& range) {
   InitRangeHeader(range);
-  range.step_count = Load<int16_t>(f, kOffPoints);
-  const int16_t scan_code = Load<int16_t>(f, kOffScanCode);
+  range.step_count = LoadLe<int16_t>(f, kOffPoints);
+  const int16_t scan_code = LoadLe<int16_t>(f, kOffScanCode);
   range.scan_type = ScanTypeFromAtV2Code(scan_code);
   if (range.scan_type == 129 || range.scan_type == 130) range.detector = 5;  // PSD
-  range.scan_mode = Load<int16_t>(f, kOffScanMode);
-  range.step_time = Load<float>(f, kOffStepTime);
-  range.step_size = Load<float>(f, kOffStepSize);
-  range.two_theta_start = at::AngleFromFile(Load<float>(f, kOffTwoTheta));
-  range.theta_start = at::AngleFromFile(Load<float>(f, kOffTheta));
-  range.chi_start = at::AngleFromFile(Load<float>(f, kOffChi));
-  range.phi_start = at::AngleFromFile(Load<float>(f, kOffPhi));
-  range.x_start = at::AngleFromFile(Load<float>(f, kOffX));
-  range.y_start = at::AngleFromFile(Load<float>(f, kOffY));
-  const AtV2Slit divergence = DecodeSlitCode(Load<int16_t>(f, kOffDivergence));
+  range.scan_mode = LoadLe<int16_t>(f, kOffScanMode);
+  range.step_time = LoadLe<float>(f, kOffStepTime);
+  range.step_size = LoadLe<float>(f, kOffStepSize);
+  range.two_theta_start = at::AngleFromFile(LoadLe<float>(f, kOffTwoTheta));
+  range.theta_start = at::AngleFromFile(LoadLe<float>(f, kOffTheta));
+  range.chi_start = at::AngleFromFile(LoadLe<float>(f, kOffChi));
+  range.phi_start = at::AngleFromFile(LoadLe<float>(f, kOffPhi));
+  range.x_start = at::AngleFromFile(LoadLe<float>(f, kOffX));
+  range.y_start = at::AngleFromFile(LoadLe<float>(f, kOffY));
+  const AtV2Slit divergence = DecodeSlitCode(LoadLe<int16_t>(f, kOffDivergence));
   range.divergence_slit_start = divergence.width;
   SetFieldText(range.divergence_slit_code, divergence.code);
-  const AtV2Slit antiscatter = DecodeSlitCode(Load<int16_t>(f, kOffAntiscatter));
+  const AtV2Slit antiscatter = DecodeSlitCode(LoadLe<int16_t>(f, kOffAntiscatter));
   range.antiscatter_slit_start = antiscatter.width;
   SetFieldText(range.antiscatter_slit_code, antiscatter.code);
-  if (const char* slit = DetectorSlitFromAtV2Word(Load<int16_t>(f, kOffDetectorSlit)))
+  if (const char* slit = DetectorSlitFromAtV2Word(LoadLe<int16_t>(f, kOffDetectorSlit)))
     SetFieldText(range.detector_slit_code, slit);
-  range.temperature = Load<int16_t>(f, kOffTemperature);
-  range.rotation_speed = RotationSpeedFromAtV2Class(Load<int16_t>(f, kOffRotation));
+  range.temperature = LoadLe<int16_t>(f, kOffTemperature);
+  range.rotation_speed = RotationSpeedFromAtV2Class(LoadLe<int16_t>(f, kOffRotation));
   range.selected_wavelength = alpha1;
 }
 
 void FillFileHeader(const unsigned char* h, RawFileHeader& header) {
   header.measurement_status = 1;
-  header.range_count = Load<int32_t>(h, kOffRanges);
+  header.range_count = LoadLe<int32_t>(h, kOffRanges);
   SetFieldText(header.sample_name, at::PaddedText(h, kOffSample, kSampleWidth));
   ReadAtV2DateTime(h + kOffDate, header);
   SetFieldText(header.comment, AtV2CommentFromFile(at::PaddedText(h, kOffComment, kCommentWidth)));
-  header.goniometer_model = Load<int16_t>(h, kOffThetaTheta) == -1 ? 1 : 0;
+  header.goniometer_model = LoadLe<int16_t>(h, kOffThetaTheta) == -1 ? 1 : 0;
   header.stage_type = 0;
   header.sample_changer = 0;
   header.goniometer_control = 0;
   SetFieldText(header.anode_material, std::string_view(reinterpret_cast<const char*>(h + kOffAnode), kAnodeWidth));
 
-  const double alpha1 = Load<float>(h, kOffAlpha1);
-  const double alpha2 = Load<float>(h, kOffAlpha2);
-  const double ratio = Load<float>(h, kOffRatio);
+  const double alpha1 = LoadLe<float>(h, kOffAlpha1);
+  const double alpha2 = LoadLe<float>(h, kOffAlpha2);
+  const double ratio = LoadLe<float>(h, kOffRatio);
   header.primary_monochromator = alpha2 == 0.0 ? 1 : 0;
   // A ratio of -1 would divide by zero; the mean then falls back to K-alpha1.
   header.alpha_average = (alpha2 == 0.0 || ratio == -1.0) ? alpha1 : (alpha1 + ratio * alpha2) / (ratio + 1.0);
   header.alpha1_wavelength = alpha1;
   header.alpha2_wavelength = alpha2;
-  header.beta_wavelength = Load<float>(h, kOffBeta);
+  header.beta_wavelength = LoadLe<float>(h, kOffBeta);
   header.alpha_ratio = ratio;
   SetFieldText(header.wave_unit, "A");
 }
@@ -443,7 +442,7 @@ ReadStatus ReadAtV2FileHeader(SourceFile& file, RawFileHeader& header, ReadConte
   FillFileHeader(h, header);
   if (header.range_count < 1)
     ctx.diag.Warn(CFormat("the file says it holds %d ranges: no range was read", header.range_count));
-  ctx.State<AtV2State>().alpha1 = Load<float>(h, kOffAlpha1);
+  ctx.State<AtV2State>().alpha1 = LoadLe<float>(h, kOffAlpha1);
   ctx.State<AtV2State>().ranges_read = 0;
   return kOk;
 }
@@ -463,7 +462,7 @@ ReadStatus ReadAtV2RangeHeader(SourceFile& file, RawRangeHeader& range, ReadCont
   }
   FillRangeFromFixedPart(fixed, ctx.State<AtV2State>().alpha1, range);
 
-  const int16_t length = Load<int16_t>(fixed, kOffLength);
+  const int16_t length = LoadLe<int16_t>(fixed, kOffLength);
   if (length > static_cast<int16_t>(kFixedRangeBytes)) {
     const int64_t end = start + length;
     if (end > file.size()) {
@@ -497,17 +496,17 @@ int WriteAtV2FileHeader(OutputFile& out, const RawFileHeader& header) {
   unsigned char h[kFileHeaderBytes] = {};
   std::memcpy(h, kSignature, kSignatureSize);
   // The output holds exactly the one range written after this header.
-  Store<int32_t>(h, kOffRanges, 1);
+  StoreLe<int32_t>(h, kOffRanges, 1);
   at::StorePadded(h, kOffSample, kSampleWidth, FieldText(header.sample_name));
   at::StorePadded(h, kOffComment, kCommentWidth, FieldText(header.comment));
   std::memcpy(h + kOffDate, AtV2DateText(header).data(), kDateWidth);
   std::memcpy(h + kOffTime, header.measure_time, kTimeWidth);
   std::memcpy(h + kOffAnode, header.anode_material, kAnodeWidth);
-  Store<float>(h, kOffAlpha1, static_cast<float>(header.alpha1_wavelength));
-  Store<float>(h, kOffAlpha2, static_cast<float>(header.alpha2_wavelength));
-  Store<float>(h, kOffRatio, static_cast<float>(header.alpha_ratio));
-  Store<int16_t>(h, kOffThetaTheta, header.goniometer_model == 1 ? -1 : 0);
-  Store<float>(h, kOffBeta, static_cast<float>(header.beta_wavelength));
+  StoreLe<float>(h, kOffAlpha1, static_cast<float>(header.alpha1_wavelength));
+  StoreLe<float>(h, kOffAlpha2, static_cast<float>(header.alpha2_wavelength));
+  StoreLe<float>(h, kOffRatio, static_cast<float>(header.alpha_ratio));
+  StoreLe<int16_t>(h, kOffThetaTheta, header.goniometer_model == 1 ? -1 : 0);
+  StoreLe<float>(h, kOffBeta, static_cast<float>(header.beta_wavelength));
   return out.Write(h, sizeof h);
 }
 
@@ -521,52 +520,52 @@ int WriteAtV2RangeHeader(OutputFile& out, const RawRangeHeader& range, ExportCon
       (delay_record ? kRecordHeadBytes + kDelayRecordBytes : 0));
 
   unsigned char f[kFixedRangeBytes] = {};
-  Store<int16_t>(f, kOffLength, length);
-  Store<int16_t>(f, kOffPoints, static_cast<int16_t>(range.step_count));
-  Store<int16_t>(f, kOffScanCode, AtV2ScanCode(range.scan_type, ctx.console));
-  Store<int16_t>(f, kOffScanMode, SaturatedWord(range.scan_mode));
-  Store<float>(f, kOffStepTime, range.step_time);
-  Store<float>(f, kOffStepSize, static_cast<float>(range.step_size));
-  Store<float>(f, kOffTwoTheta, at::AngleToFile(range.two_theta_start));
-  Store<float>(f, kOffTheta, at::AngleToFile(range.theta_start));
-  Store<float>(f, kOffChi, at::AngleToFile(range.chi_start));
-  Store<float>(f, kOffPhi, at::AngleToFile(range.phi_start));
-  Store<float>(f, kOffX, at::AngleToFile(range.x_start));
-  Store<float>(f, kOffY, at::AngleToFile(range.y_start));
-  Store<int16_t>(f, kOffDivergence,
+  StoreLe<int16_t>(f, kOffLength, length);
+  StoreLe<int16_t>(f, kOffPoints, static_cast<int16_t>(range.step_count));
+  StoreLe<int16_t>(f, kOffScanCode, AtV2ScanCode(range.scan_type, ctx.console));
+  StoreLe<int16_t>(f, kOffScanMode, SaturatedWord(range.scan_mode));
+  StoreLe<float>(f, kOffStepTime, range.step_time);
+  StoreLe<float>(f, kOffStepSize, static_cast<float>(range.step_size));
+  StoreLe<float>(f, kOffTwoTheta, at::AngleToFile(range.two_theta_start));
+  StoreLe<float>(f, kOffTheta, at::AngleToFile(range.theta_start));
+  StoreLe<float>(f, kOffChi, at::AngleToFile(range.chi_start));
+  StoreLe<float>(f, kOffPhi, at::AngleToFile(range.phi_start));
+  StoreLe<float>(f, kOffX, at::AngleToFile(range.x_start));
+  StoreLe<float>(f, kOffY, at::AngleToFile(range.y_start));
+  StoreLe<int16_t>(f, kOffDivergence,
                  EncodeSlitCode(range.divergence_slit_start, FieldText(range.divergence_slit_code)));
-  Store<int16_t>(f, kOffAntiscatter,
+  StoreLe<int16_t>(f, kOffAntiscatter,
                  EncodeSlitCode(range.antiscatter_slit_start, FieldText(range.antiscatter_slit_code)));
-  Store<int16_t>(f, kOffDetectorSlit, AtV2DetectorSlitWord(FieldText(range.detector_slit_code)));
-  Store<int16_t>(f, kOffTemperature, TruncToWord(range.temperature));
-  Store<int16_t>(f, kOffRotation, AtV2RotationClass(range.rotation_speed));
+  StoreLe<int16_t>(f, kOffDetectorSlit, AtV2DetectorSlitWord(FieldText(range.detector_slit_code)));
+  StoreLe<int16_t>(f, kOffTemperature, TruncToWord(range.temperature));
+  StoreLe<int16_t>(f, kOffRotation, AtV2RotationClass(range.rotation_speed));
   out.Write(f, sizeof f);
 
   if (detector_record) {
     unsigned char r[kRecordHeadBytes + kDetectorRecordBytes] = {};
-    Store<int16_t>(r, 0, kDetectorRecord);
-    Store<int16_t>(r, 2, kDetectorRecordBytes);
-    Store<int16_t>(r, 4, SaturatedWord(range.detector2));
-    Store<int16_t>(r, 6, TruncToWord(range.amplifier_gain));
-    Store<int16_t>(r, 8, TruncToWord(range.high_voltage));
+    StoreLe<int16_t>(r, 0, kDetectorRecord);
+    StoreLe<int16_t>(r, 2, kDetectorRecordBytes);
+    StoreLe<int16_t>(r, 4, SaturatedWord(range.detector2));
+    StoreLe<int16_t>(r, 6, TruncToWord(range.amplifier_gain));
+    StoreLe<int16_t>(r, 8, TruncToWord(range.high_voltage));
     // Volts to millivolts, in single precision.
-    Store<int16_t>(r, 10, TruncToWord(range.lower_level * 1000.0f));
-    Store<int16_t>(r, 12, TruncToWord((range.upper_level - range.lower_level) * 1000.0f));
+    StoreLe<int16_t>(r, 10, TruncToWord(range.lower_level * 1000.0f));
+    StoreLe<int16_t>(r, 12, TruncToWord((range.upper_level - range.lower_level) * 1000.0f));
     out.Write(r, sizeof r);
   }
   if (generator_record) {
     unsigned char r[kRecordHeadBytes + kGeneratorRecordBytes] = {};
-    Store<int16_t>(r, 0, kGeneratorRecord);
-    Store<int16_t>(r, 2, kGeneratorRecordBytes);
-    Store<int16_t>(r, 4, SaturatedWord(range.generator_voltage));
-    Store<int16_t>(r, 6, SaturatedWord(range.generator_current));
+    StoreLe<int16_t>(r, 0, kGeneratorRecord);
+    StoreLe<int16_t>(r, 2, kGeneratorRecordBytes);
+    StoreLe<int16_t>(r, 4, SaturatedWord(range.generator_voltage));
+    StoreLe<int16_t>(r, 6, SaturatedWord(range.generator_current));
     out.Write(r, sizeof r);
   }
   if (delay_record) {
     unsigned char r[kRecordHeadBytes + kDelayRecordBytes] = {};
-    Store<int16_t>(r, 0, kDelayRecord);
-    Store<int16_t>(r, 2, kDelayRecordBytes);
-    Store<float>(r, 4, range.delay_time);
+    StoreLe<int16_t>(r, 0, kDelayRecord);
+    StoreLe<int16_t>(r, 2, kDelayRecordBytes);
+    StoreLe<float>(r, 4, range.delay_time);
     out.Write(r, sizeof r);
   }
   return out.error();

@@ -20,14 +20,12 @@
 
 #include "core/cformat.h"
 #include "formats/registry.h"
-#include "formats/instrument/d5000.h"
+#include "formats/instrument/byte_fields.h"
+#include "formats/instrument/instrument_parts.h"
 
 namespace talvor {
 namespace {
 
-using legacy::Int16At;
-using legacy::ReadPart;
-using legacy::VaxAt;
 
 constexpr int64_t kTitleAt = 2;
 constexpr std::size_t kTitleSize = 80;
@@ -59,12 +57,12 @@ void StoreTitle(const unsigned char* src, RawFileHeader& h) {
 }
 
 void StoreDateTime(const unsigned char* words, RawFileHeader& h) {
-  legacy::PutTwoDigits(h.measure_date + 0, Int16At(words, 0));
-  legacy::PutTwoDigits(h.measure_date + 3, Int16At(words, 2));
-  legacy::PutTwoDigits(h.measure_date + 6, Int16At(words, 4) % 100);
-  legacy::PutTwoDigits(h.measure_time + 0, Int16At(words, 6));
-  legacy::PutTwoDigits(h.measure_time + 3, Int16At(words, 8));
-  legacy::PutTwoDigits(h.measure_time + 6, Int16At(words, 10));
+  PutTwoDigits(h.measure_date + 0, LoadLe<int16_t>(words, 0));
+  PutTwoDigits(h.measure_date + 3, LoadLe<int16_t>(words, 2));
+  PutTwoDigits(h.measure_date + 6, LoadLe<int16_t>(words, 4) % 100);
+  PutTwoDigits(h.measure_time + 0, LoadLe<int16_t>(words, 6));
+  PutTwoDigits(h.measure_time + 3, LoadLe<int16_t>(words, 8));
+  PutTwoDigits(h.measure_time + 6, LoadLe<int16_t>(words, 10));
 }
 
 void StoreGeometry(int16_t geometry, int16_t monochromator, RawFileHeader& h) {
@@ -87,8 +85,8 @@ ReadStatus ReadFixedPart(SourceFile& file, RawFileHeader& h, ReadContext& ctx) {
   unsigned char b[kFixedPartSize] = {};
   int err = ReadPart(file, 0, b, sizeof b, ctx, "file header");
   if (err) return err;
-  if (Int16At(b, 0) != 1) {
-    ctx.diag.Fail(CFormat("the first word is %d, not the 1 of a NACS file", Int16At(b, 0)));
+  if (LoadLe<int16_t>(b, 0) != 1) {
+    ctx.diag.Fail(CFormat("the first word is %d, not the 1 of a NACS file", LoadLe<int16_t>(b, 0)));
     return kStop;
   }
   if (TitleHasControl(b + kTitleAt)) {
@@ -97,11 +95,11 @@ ReadStatus ReadFixedPart(SourceFile& file, RawFileHeader& h, ReadContext& ctx) {
   }
   StoreTitle(b + kTitleAt, h);
   StoreDateTime(b + 82, h);
-  h.alpha_average = VaxAt(b, 94);
-  h.alpha1_wavelength = VaxAt(b, 98);
-  h.alpha2_wavelength = VaxAt(b, 102);
-  StoreGeometry(Int16At(b, 160), Int16At(b, 162), h);
-  h.range_count = Int16At(b, 212);
+  h.alpha_average = LoadVax(b, 94);
+  h.alpha1_wavelength = LoadVax(b, 98);
+  h.alpha2_wavelength = LoadVax(b, 102);
+  StoreGeometry(LoadLe<int16_t>(b, 160), LoadLe<int16_t>(b, 162), h);
+  h.range_count = LoadLe<int16_t>(b, 212);
   return kOk;
 }
 
@@ -114,11 +112,11 @@ ReadStatus ChooseRange(const RawFileHeader& h, ReadContext& ctx) {
                           kMaxRangeSets));
     return kStop;
   }
-  ctx.State<D5000State>().range_index = wanted - 1;
+  ctx.State<NacsState>().range_index = wanted - 1;
   return kOk;
 }
 
-bool RoundedPoints(float value, int32_t& n) { return legacy::RoundToInt32(value, n); }
+bool RoundedPoints(float value, int32_t& n) { return RoundToInt32(value, n); }
 
 ReadStatus ReadRangeSet(SourceFile& file, int32_t index, unsigned char* set, ReadContext& ctx) {
   if (index < 0 || index >= kMaxRangeSets) {
@@ -131,14 +129,14 @@ ReadStatus ReadRangeSet(SourceFile& file, int32_t index, unsigned char* set, Rea
 }
 
 ReadStatus ApplyRangeSet(const unsigned char* set, int32_t index, RawRangeHeader& r, ReadContext& ctx) {
-  const float a = VaxAt(set, 0), b = VaxAt(set, 4), c = VaxAt(set, 8), d = VaxAt(set, 12);
-  float f = VaxAt(set, 16), g = VaxAt(set, 20);
+  const float a = LoadVax(set, 0), b = LoadVax(set, 4), c = LoadVax(set, 8), d = LoadVax(set, 12);
+  float f = LoadVax(set, 16), g = LoadVax(set, 20);
   r.two_theta_start = a;
   r.theta_start = c;
   if (b < a) f = -f;
   if (d < c) g = -g;
-  r.step_time = VaxAt(set, 24);
-  if (!RoundedPoints(VaxAt(set, 28), r.step_count)) {
+  r.step_time = LoadVax(set, 24);
+  if (!RoundedPoints(LoadVax(set, 28), r.step_count)) {
     ctx.diag.Fail(CFormat("range parameter set %d gives no usable number of points", index + 1));
     return kStop;
   }
@@ -159,7 +157,7 @@ ReadStatus ReadTemperature(SourceFile& file, int32_t index, RawRangeHeader& r, R
   int err = ReadPart(file, kTemperaturesAt + 4 * index, b, sizeof b, ctx,
                      CFormat("temperature of range %d", index + 1));
   if (err) return err;
-  float t = VaxAt(b, 0);
+  float t = LoadVax(b, 0);
   r.temperature = t == 0.0f ? -1.0f : t;
   return kOk;
 }
@@ -174,11 +172,11 @@ ReadStatus ReadExtension(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, 
   err = ReadPart(file, kExtensionAt, b, sizeof b, ctx, "extension block");
   if (err) return err;
   if (b[0] == 'Y') r.rotation_speed = -1.0f;
-  r.generator_voltage = Int16At(b, 2);
-  r.generator_current = Int16At(b, 4);
-  if (int16_t radius = Int16At(b, 18); radius > 0) h.goniometer_radius = radius;
-  if (float slit = VaxAt(b, 24); slit > 0.0f) h.detector_slit_fixed = slit;
-  if (float slit = VaxAt(b, 32); slit > 0.0f) h.divergence_slit_fixed = slit;
+  r.generator_voltage = LoadLe<int16_t>(b, 2);
+  r.generator_current = LoadLe<int16_t>(b, 4);
+  if (int16_t radius = LoadLe<int16_t>(b, 18); radius > 0) h.goniometer_radius = radius;
+  if (float slit = LoadVax(b, 24); slit > 0.0f) h.detector_slit_fixed = slit;
+  if (float slit = LoadVax(b, 32); slit > 0.0f) h.divergence_slit_fixed = slit;
   return kOk;
 }
 
@@ -190,7 +188,7 @@ ReadStatus EarlierBlocks(SourceFile& file, int32_t index, int64_t& blocks, ReadC
     int err = ReadRangeSet(file, i, set, ctx);
     if (err) return err;
     int32_t n = 0;
-    if (!RoundedPoints(VaxAt(set, 28), n)) {
+    if (!RoundedPoints(LoadVax(set, 28), n)) {
       ctx.diag.Fail(CFormat("range parameter set %d gives no usable number of points", i + 1));
       return kStop;
     }
@@ -213,8 +211,8 @@ ReadStatus ProbeNacs(SourceFile& file, ReadContext& ctx) {
   std::size_t got = 0;
   int err = file.Read(b, sizeof b, got);
   if (err) return err;
-  if (got < sizeof b || Int16At(b, 0) != 1 || TitleHasControl(b + kTitleAt)) return kNotThisFormat;
-  ctx.State<D5000State>().range_index = 0;
+  if (got < sizeof b || LoadLe<int16_t>(b, 0) != 1 || TitleHasControl(b + kTitleAt)) return kNotThisFormat;
+  ctx.State<NacsState>().range_index = 0;
   return file.Seek(0);
 }
 
@@ -232,7 +230,7 @@ ReadStatus ReadNacsHeaders(SourceFile& file, RawFileHeader& header, RawRangeHead
   range.scan_type = 0;
   range.selected_wavelength = header.alpha1_wavelength;
 
-  const int32_t index = ctx.State<D5000State>().range_index;
+  const int32_t index = ctx.State<NacsState>().range_index;
   unsigned char set[kRangeSetSize] = {};
   err = ReadRangeSet(file, index, set, ctx);
   if (!err) err = ApplyRangeSet(set, index, range, ctx);
@@ -243,9 +241,9 @@ ReadStatus ReadNacsHeaders(SourceFile& file, RawFileHeader& header, RawRangeHead
 
 ReadStatus ReadNacsData(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {
   ctx.values_read = 0;
-  const int32_t index = ctx.State<D5000State>().range_index;
+  const int32_t index = ctx.State<NacsState>().range_index;
   if (count <= 0 || !values) {
-    ctx.State<D5000State>().range_index = index + 1;
+    ctx.State<NacsState>().range_index = index + 1;
     return kOk;
   }
   int64_t blocks = 0;
@@ -263,13 +261,13 @@ ReadStatus ReadNacsData(SourceFile& file, int32_t count, float* values, ReadCont
     if (err) return err;
     if (got < 2) break;
     const int32_t words = static_cast<int32_t>((got - 2) / 2);
-    for (int32_t w = 0; w < words; ++w) values[j + w] = DecodeNacsCount(Int16At(block, 2 + 2 * w));
+    for (int32_t w = 0; w < words; ++w) values[j + w] = DecodeNacsCount(LoadLe<int16_t>(block, 2 + 2 * w));
     j += words;
     if (words < wanted) break;
   }
   std::fill(values + j, values + count, 0.0f);
   ctx.values_read = j;
-  ctx.State<D5000State>().range_index = index + 1;
+  ctx.State<NacsState>().range_index = index + 1;
   return kOk;
 }
 

@@ -8,14 +8,19 @@
 
 namespace talvor {
 
+// The range the next NACS header or data step reads (0-based).
+struct NacsState {
+  int32_t range_index = 0;
+};
+
 // Detection: the int16 1, then a title without control characters.
 ReadStatus ProbeNacs(SourceFile& file, ReadContext& ctx);
 
 // On the first call (file at offset 0) fills the file header; every call
-// reads the range parameter set at the D5000State range index.
+// reads the range parameter set at the NacsState range index.
 ReadStatus ReadNacsHeaders(SourceFile& file, RawFileHeader& header, RawRangeHeader& range, ReadContext& ctx);
 
-// Reads count counts of the range at the D5000State range index, then advances it.
+// Reads count counts of the range at the NacsState range index, then advances it.
 ReadStatus ReadNacsData(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
 
 // A stored count word: non-negative words are the count, negative ones a

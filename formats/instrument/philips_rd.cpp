@@ -34,6 +34,7 @@
 
 #include "core/cformat.h"
 #include "formats/registry.h"
+#include "formats/instrument/byte_fields.h"
 
 namespace talvor {
 
@@ -65,13 +66,6 @@ constexpr const char* kAnodes[] = {"Cu", "Mo"};
 
 using Header = std::vector<unsigned char>;
 
-template <typename T>
-T At(const Header& bytes, std::size_t offset) {
-  T value;
-  std::memcpy(&value, bytes.data() + offset, sizeof(T));
-  return value;
-}
-
 bool IsVersion(std::string_view v) { return v == "V3" || v == "V5" || v == "D3"; }
 
 const char* NotAPatternText(std::string_view kind) {
@@ -87,10 +81,10 @@ struct ScanAngles {
 
 ScanAngles AnglesOf(const Header& h, bool packed) {
   if (packed) {
-    return {At<int16_t>(h, kPackedAnglesAt) / kPackedAngleUnit, At<int16_t>(h, kPackedAnglesAt + 2) / kPackedAngleUnit,
-            At<int16_t>(h, kPackedAnglesAt + 4) / kPackedAngleUnit};
+    return {LoadLe<int16_t>(h.data(), kPackedAnglesAt) / kPackedAngleUnit, LoadLe<int16_t>(h.data(), kPackedAnglesAt + 2) / kPackedAngleUnit,
+            LoadLe<int16_t>(h.data(), kPackedAnglesAt + 4) / kPackedAngleUnit};
   }
-  return {At<double>(h, kAnglesAt), At<double>(h, kAnglesAt + 8), At<double>(h, kAnglesAt + 16)};
+  return {LoadLe<double>(h.data(), kAnglesAt), LoadLe<double>(h.data(), kAnglesAt + 8), LoadLe<double>(h.data(), kAnglesAt + 16)};
 }
 
 void FillFileHeader(const Header& h, RawFileHeader& fh) {
@@ -98,7 +92,7 @@ void FillFileHeader(const Header& h, RawFileHeader& fh) {
   SetFieldText(fh.sample_name, sample.substr(0, sample.find('\0')));
   const uint8_t anode = h[kAnodeAt];
   if (anode < std::size(kAnodes)) SetFieldText(fh.anode_material, kAnodes[anode]);
-  const double a1 = At<double>(h, kAlpha1At), a2 = At<double>(h, kAlpha2At), ratio = At<double>(h, kRatioAt);
+  const double a1 = LoadLe<double>(h.data(), kAlpha1At), a2 = LoadLe<double>(h.data(), kAlpha2At), ratio = LoadLe<double>(h.data(), kRatioAt);
   if (a1 > 0 && a1 < 100) fh.alpha1_wavelength = a1;
   if (a2 > 0 && a2 < 100) fh.alpha2_wavelength = a2;
   if (ratio > 0 && ratio < 10) fh.alpha_ratio = ratio;
@@ -126,7 +120,7 @@ void FillRangeHeader(const Header& h, const ScanAngles& a, bool continuous, RawR
   r.scan_mode = continuous ? 1 : 0;
   r.step_size = a.step;
   r.two_theta_start = continuous ? a.start + a.step / 2 : a.start;
-  const uint16_t kv = At<uint16_t>(h, kTubeKvAt), ma = At<uint16_t>(h, kTubeMaAt);
+  const uint16_t kv = LoadLe<uint16_t>(h.data(), kTubeKvAt), ma = LoadLe<uint16_t>(h.data(), kTubeMaAt);
   if (kv > 0 && kv < 1000) r.generator_voltage = kv;
   if (ma > 0 && ma < 10000) r.generator_current = ma;
 }

@@ -30,6 +30,7 @@
 
 #include "core/cformat.h"
 #include "formats/registry.h"
+#include "formats/instrument/byte_fields.h"
 #include "formats/instrument/diffracplus.h"
 
 namespace talvor {
@@ -79,13 +80,6 @@ constexpr std::size_t kWavelengthAt = 112;     // float64
 constexpr std::size_t kDatumSizeAt = 136;      // uint32
 constexpr std::size_t kExtraBytesAt = 140;     // uint32
 constexpr uint32_t kLargestDatum = 1 << 16;
-
-template <typename T>
-T At(const unsigned char* bytes, std::size_t offset) {
-  T value;
-  std::memcpy(&value, bytes + offset, sizeof value);
-  return value;
-}
 
 bool IsRangeMarker(uint32_t type) { return type == 0 || type == kRangeHeaderBytes; }
 
@@ -170,10 +164,10 @@ bool PeekSegment(SourceFile& file, uint32_t& type, uint32_t& length, ReadContext
     return false;
   }
   file.Seek(at);
-  type = At<uint32_t>(head, 0);
+  type = LoadLe<uint32_t>(head, 0);
   is_range = IsRangeMarker(type);
   if (is_range) return true;
-  length = got == sizeof head ? At<uint32_t>(head, 4) : 0;
+  length = got == sizeof head ? LoadLe<uint32_t>(head, 4) : 0;
   if (length < kSegmentHead) {
     ctx.diag.Fail(CFormat("the segment at offset %lld (type %u) declares %u bytes, less than its own head",
                           static_cast<long long>(at), type, length));
@@ -195,13 +189,12 @@ void ApplyVariable(const std::string& name, const std::string& value, RawFileHea
 }
 
 void ApplySource(const unsigned char* seg, RawFileHeader& h) {
-  double waves[5];
-  std::memcpy(waves, seg + kSourceWavesAt, sizeof waves);
-  h.alpha_average = waves[0];
-  h.alpha1_wavelength = waves[1];
-  h.alpha2_wavelength = waves[2];
-  h.beta_wavelength = waves[3];
-  h.alpha_ratio = waves[4];
+  auto wave = [seg](int k) { return LoadLe<double>(seg, kSourceWavesAt + 8 * static_cast<std::size_t>(k)); };
+  h.alpha_average = wave(0);
+  h.alpha1_wavelength = wave(1);
+  h.alpha2_wavelength = wave(2);
+  h.beta_wavelength = wave(3);
+  h.alpha_ratio = wave(4);
   SetFieldText(h.anode_material, TextAt(seg, kSourceAnodeAt, 4));
 }
 
@@ -239,10 +232,10 @@ bool SeekRange(SourceFile& file, RawFileHeader* header, ReadContext& ctx) {
 // Bytes a range takes from its header to the end of its data, or -1 when
 // its header is incomplete or its sizes make no sense.
 int64_t RangeSpan(const unsigned char* head) {
-  const uint32_t datum = At<uint32_t>(head, kDatumSizeAt);
+  const uint32_t datum = LoadLe<uint32_t>(head, kDatumSizeAt);
   if (datum < 4 || datum > kLargestDatum) return -1;
-  return static_cast<int64_t>(kRangeHeaderBytes) + At<uint32_t>(head, kExtraBytesAt) +
-         static_cast<int64_t>(At<uint32_t>(head, kStepCountAt)) * datum;
+  return static_cast<int64_t>(kRangeHeaderBytes) + LoadLe<uint32_t>(head, kExtraBytesAt) +
+         static_cast<int64_t>(LoadLe<uint32_t>(head, kStepCountAt)) * datum;
 }
 
 // Counts the ranges from the first one at the position by walking the
@@ -282,8 +275,8 @@ void ReadExtraHeaders(SourceFile& file, uint32_t bytes, RawRangeHeader& r, ReadC
     unsigned char rec[kDriveMinBytes] = {};
     std::size_t got = 0;
     file.Read(rec, std::min<int64_t>(sizeof rec, end - at), got);
-    const uint32_t type = At<uint32_t>(rec, 0);
-    const uint32_t length = At<uint32_t>(rec, 4);
+    const uint32_t type = LoadLe<uint32_t>(rec, 0);
+    const uint32_t length = LoadLe<uint32_t>(rec, 4);
     if (length < kSegmentHead || length > end - at) {
       ctx.diag.Fail(CFormat("the extra header at offset %lld (type %u) declares %u bytes, "
                             "outside the range header's %u bytes of extra headers",
@@ -292,7 +285,7 @@ void ReadExtraHeaders(SourceFile& file, uint32_t bytes, RawRangeHeader& r, ReadC
     }
     if (type == kDriveRecord && length >= kDriveMinBytes && got >= kDriveMinBytes) {
       double RawRangeHeader::*field = DriveField(TextAt(rec, kNameAt, kNameBytes));
-      if (field) r.*field = At<double>(rec, kDrivePositionAt);
+      if (field) r.*field = LoadLe<double>(rec, kDrivePositionAt);
     }
     file.Seek(at + length);
   }
@@ -329,8 +322,8 @@ ReadStatus ReadRaw4Header(SourceFile& file, RawFileHeader& h, ReadContext& ctx) 
   unsigned char head[kFileHeaderBytes];
   if (!ReadExactly(file, head, sizeof head, ctx, "file header")) return kStop;
   SetDateAndTime(head, h);
-  h.measurement_status = At<int32_t>(head, kStatusAt);
-  const float run_time = At<float>(head, kRunTimeAt);
+  h.measurement_status = LoadLe<int32_t>(head, kStatusAt);
+  const float run_time = LoadLe<float>(head, kRunTimeAt);
   if (std::isfinite(run_time) && run_time > 0.0f) h.total_run_time = run_time;
 
   if (!SeekRange(file, &h, ctx)) {
@@ -350,17 +343,17 @@ ReadStatus ReadRaw4Range(SourceFile& file, RawRangeHeader& r, ReadContext& ctx) 
   unsigned char head[kRangeHeaderBytes];
   if (!ReadExactly(file, head, sizeof head, ctx, "range header")) return kStop;
 
-  const uint32_t datum = At<uint32_t>(head, kDatumSizeAt);
+  const uint32_t datum = LoadLe<uint32_t>(head, kDatumSizeAt);
   if (datum < 4 || datum > kLargestDatum) {
     ctx.diag.Fail(CFormat("the range header gives %u bytes per data point; a point needs at least 4", datum));
     return kStop;
   }
-  const uint32_t steps = At<uint32_t>(head, kStepCountAt);
+  const uint32_t steps = LoadLe<uint32_t>(head, kStepCountAt);
   if (steps > static_cast<uint32_t>(INT32_MAX)) {
     ctx.diag.Fail("the range header claims " + GroupDigits(steps) + " points, more than any file can hold");
     return kStop;
   }
-  const uint32_t extra = At<uint32_t>(head, kExtraBytesAt);
+  const uint32_t extra = LoadLe<uint32_t>(head, kExtraBytesAt);
   if (extra > file.Remaining()) {
     ctx.diag.Fail(CFormat("the range's extra headers (%u bytes) run past the end of the file", extra));
     return kStop;
@@ -368,14 +361,14 @@ ReadStatus ReadRaw4Range(SourceFile& file, RawRangeHeader& r, ReadContext& ctx) 
   ReadExtraHeaders(file, extra, r, ctx);
 
   r.scan_type = ScanTypeCode(TextAt(head, kScanTypeAt, 24), ctx);
-  r.*ScannedField(r.scan_type) = At<double>(head, kStartAt);
-  r.step_size = At<double>(head, kStepAt);
+  r.*ScannedField(r.scan_type) = LoadLe<double>(head, kStartAt);
+  r.step_size = LoadLe<double>(head, kStepAt);
   r.step_count = static_cast<int32_t>(steps);
-  const float step_time = At<float>(head, kStepTimeAt);
+  const float step_time = LoadLe<float>(head, kStepTimeAt);
   if (std::isfinite(step_time) && step_time > 0.0f) r.step_time = step_time;
-  r.generator_voltage = GeneratorValue(At<float>(head, kVoltageAt));
-  r.generator_current = GeneratorValue(At<float>(head, kCurrentAt));
-  r.selected_wavelength = At<double>(head, kWavelengthAt);
+  r.generator_voltage = GeneratorValue(LoadLe<float>(head, kVoltageAt));
+  r.generator_current = GeneratorValue(LoadLe<float>(head, kCurrentAt));
+  r.selected_wavelength = LoadLe<double>(head, kWavelengthAt);
   ctx.State<Raw4State>().datum_size = static_cast<int32_t>(datum);
   return kOk;
 }
@@ -403,7 +396,7 @@ ReadStatus ReadRaw4Data(SourceFile& file, int32_t count, float* values, ReadCont
       return err;
     }
     if (got < 4) break;
-    values[i] = At<float>(record.data(), 0);
+    values[i] = LoadLe<float>(record.data(), 0);
     ++read;
     if (got < datum) break;
   }

@@ -30,6 +30,7 @@
 
 #include "core/cformat.h"
 #include "formats/registry.h"
+#include "formats/instrument/byte_fields.h"
 #include "formats/text/scan_grid.h"
 
 namespace talvor {
@@ -74,13 +75,6 @@ constexpr const char* kAnodes[] = {"", "Ag", "Mo", "Cu", "Co", "Fe", "Cr"};
 
 using Record = std::vector<unsigned char>;
 
-template <typename T>
-T At(const Record& bytes, std::size_t offset) {
-  T value;
-  std::memcpy(&value, bytes.data() + offset, sizeof(T));
-  return value;
-}
-
 std::string_view TextAt(const Record& bytes, std::size_t offset, std::size_t width) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()) + offset, width);
   text = text.substr(0, text.find('\0'));
@@ -117,9 +111,9 @@ void FillFileHeader(const Record& head, RawFileHeader& h) {
   SetFieldText(h.sample_name, TextAt(head, kTitleAt, kTitleBytes));
   SetFieldText(h.comment, TextAt(head, kUserTextAt, kUserTextBytes));
   SetDateTime(TextAt(head, kFileDateAt, kDateBytes), h);
-  const int16_t anode = At<int16_t>(head, kAnodeAt);
+  const int16_t anode = LoadLe<int16_t>(head.data(), kAnodeAt);
   if (anode > 0 && anode < static_cast<int16_t>(std::size(kAnodes))) SetFieldText(h.anode_material, kAnodes[anode]);
-  const float a1 = At<float>(head, kAlpha1At), a2 = At<float>(head, kAlpha2At);
+  const float a1 = LoadLe<float>(head.data(), kAlpha1At), a2 = LoadLe<float>(head.data(), kAlpha2At);
   if (a1 > 0 && a1 < 100) h.alpha1_wavelength = a1;
   if (a2 > 0 && a2 < 100) h.alpha2_wavelength = a2;
   h.alpha_average = h.alpha1_wavelength;
@@ -137,17 +131,17 @@ int32_t ScanTypeOf(int16_t stoe_type) {
 }
 
 void FillRangeHeader(const Record& head, const Record& info, RawRangeHeader& r) {
-  r.scan_type = ScanTypeOf(At<int16_t>(head, kScanTypeAt));
-  r.two_theta_start = At<float>(info, kBeginAt);
-  r.theta_start = At<float>(info, kBeginAt + 4);
+  r.scan_type = ScanTypeOf(LoadLe<int16_t>(head.data(), kScanTypeAt));
+  r.two_theta_start = LoadLe<float>(info.data(), kBeginAt);
+  r.theta_start = LoadLe<float>(info.data(), kBeginAt + 4);
   // An omega scan steps omega; the others step 2-theta.
-  r.step_size = At<float>(info, kStepAt + (r.scan_type == 3 ? 4 : 0));
-  r.*StartFieldOf(r.scan_type) = At<float>(info, kBeginAt + (r.scan_type == 3 ? 4 : 0));
-  const float time = At<float>(info, kStepTimeAt);
+  r.step_size = LoadLe<float>(info.data(), kStepAt + (r.scan_type == 3 ? 4 : 0));
+  r.*StartFieldOf(r.scan_type) = LoadLe<float>(info.data(), kBeginAt + (r.scan_type == 3 ? 4 : 0));
+  const float time = LoadLe<float>(info.data(), kStepTimeAt);
   if (time > 0) r.step_time = time;
-  const float temperature = At<float>(info, kTemperatureAt);
+  const float temperature = LoadLe<float>(info.data(), kTemperatureAt);
   if (temperature > 0) r.temperature = temperature;
-  const int16_t kv = At<int16_t>(head, kTubeKvAt), ma = At<int16_t>(head, kTubeMaAt);
+  const int16_t kv = LoadLe<int16_t>(head.data(), kTubeKvAt), ma = LoadLe<int16_t>(head.data(), kTubeMaAt);
   if (kv > 0) r.generator_voltage = kv;
   if (ma > 0) r.generator_current = ma;
 }
@@ -167,14 +161,7 @@ int ReadCounts(SourceFile& file, int64_t first_record, int32_t points, bool shor
   if (err) return err;
   values.resize(got / width);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    int32_t raw = 0;
-    if (short_data) {
-      int16_t v;
-      std::memcpy(&v, bytes.data() + i * 2, 2);
-      raw = v;
-    } else {
-      std::memcpy(&raw, bytes.data() + i * 4, 4);
-    }
+    const int32_t raw = short_data ? LoadLe<int16_t>(bytes.data(), i * 2) : LoadLe<int32_t>(bytes.data(), i * 4);
     values[i] = static_cast<float>(raw) * factor;
   }
   return 0;
@@ -190,7 +177,7 @@ ReadStatus ReadRange(SourceFile& file, const Record& head, int number, int64_t r
                                     static_cast<long long>(record)));
     return err;
   }
-  const int32_t points = At<uint16_t>(info, kPointsAt);
+  const int32_t points = LoadLe<uint16_t>(info.data(), kPointsAt);
   if (points <= 0) {
     ctx.diag.Warn(CFormat("range %d holds no points; it is left out", number));
     return 0;
@@ -199,11 +186,11 @@ ReadStatus ReadRange(SourceFile& file, const Record& head, int number, int64_t r
   RawRangeHeader r;
   InitRangeHeader(r);
   FillRangeHeader(head, info, r);
-  const float count_factor = At<float>(info, kCountFactorAt);
+  const float count_factor = LoadLe<float>(info.data(), kCountFactorAt);
   // Counts are stored scaled up by the factor where it exceeds 1.
   const float factor = count_factor > 1.0f ? 1.0f / count_factor : 1.0f;
   std::vector<float> values;
-  err = ReadCounts(file, record, points, At<int16_t>(info, kDataFormAt) == kShortData, factor, values);
+  err = ReadCounts(file, record, points, LoadLe<int16_t>(info.data(), kDataFormAt) == kShortData, factor, values);
   if (err) return err;
   const std::size_t held = values.size();
   MeasuredRange& range = m.AddRange(r, std::move(values));
@@ -240,7 +227,7 @@ ReadStatus ReadStoeRaw(SourceFile& file, Measurement& m, ReadContext& ctx) {
     return kStop;
   }
   FillFileHeader(head, m.file_header);
-  int ranges = At<int16_t>(head, kRangesDoneAt);
+  int ranges = LoadLe<int16_t>(head.data(), kRangesDoneAt);
   if (ranges <= 0) {
     ctx.diag.Fail("the file header says no range has been measured");
     return kStop;
@@ -252,7 +239,7 @@ ReadStatus ReadStoeRaw(SourceFile& file, Measurement& m, ReadContext& ctx) {
   }
   const int64_t records = (file.size() + static_cast<int64_t>(kRecordBytes) - 1) / static_cast<int64_t>(kRecordBytes);
   for (int k = 1; k <= ranges; ++k) {
-    const int16_t record = At<int16_t>(head, kHeaderRecordsAt + 2 * static_cast<std::size_t>(k - 1));
+    const int16_t record = LoadLe<int16_t>(head.data(), kHeaderRecordsAt + 2 * static_cast<std::size_t>(k - 1));
     if (record < 2 || record > records) {
       ctx.diag.Warn(CFormat("range %d: its header record number (%d) lies outside the file; "
                             "the ranges from there on are not read", k, record));

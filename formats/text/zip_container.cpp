@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/cformat.h"
+#include "formats/instrument/byte_fields.h"
 
 #ifdef TALVOR_HAVE_LIBZIP
 #include <zip.h>
@@ -24,12 +25,6 @@ constexpr std::size_t kNameLengthOffset = 26;
 constexpr std::size_t kExtraLengthOffset = 28;
 constexpr uint16_t kSizesFollowFlag = 0x0008;  // sizes in a descriptor after the data
 constexpr int kLeadingNamesWanted = 16;
-
-uint32_t Le(const unsigned char* p, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
 
 #ifdef TALVOR_HAVE_LIBZIP
 // Everything read from one container together: far above any real
@@ -59,12 +54,12 @@ std::vector<std::string> LeadingZipNames(SourceFile& file, std::size_t window, i
   while (names.size() < kLeadingNamesWanted && at + kLocalHeaderSize <= got &&
          std::memcmp(bytes + at, kLocalSignature, 4) == 0) {
     const unsigned char* h = bytes + at;
-    const std::size_t name_length = Le(h + kNameLengthOffset, 2);
-    const std::size_t extra_length = Le(h + kExtraLengthOffset, 2);
+    const std::size_t name_length = LoadLe<uint16_t>(h, kNameLengthOffset);
+    const std::size_t extra_length = LoadLe<uint16_t>(h, kExtraLengthOffset);
     if (at + kLocalHeaderSize + name_length > got) break;
     names.emplace_back(head.data() + at + kLocalHeaderSize, name_length);
-    if (Le(h + kFlagsOffset, 2) & kSizesFollowFlag) break;  // the next header cannot be found
-    at += kLocalHeaderSize + name_length + extra_length + Le(h + kCompressedSizeOffset, 4);
+    if (LoadLe<uint16_t>(h, kFlagsOffset) & kSizesFollowFlag) break;  // the next header cannot be found
+    at += kLocalHeaderSize + name_length + extra_length + LoadLe<uint32_t>(h, kCompressedSizeOffset);
   }
   return names;
 }

@@ -371,18 +371,18 @@ TEST_F(NacsTest, ProbeNeedsFirstWordOneAndTitle) {
     int err = 0;
     auto file = SourceFile::Open(path, err);
     ReadContext ctx;
-    ctx.State<D5000State>().range_index = 3;
+    ctx.State<NacsState>().range_index = 3;
     EXPECT_EQ(ProbeNacs(*file, ctx), kNotThisFormat);
-    EXPECT_EQ(ctx.State<D5000State>().range_index, 3);
+    EXPECT_EQ(ctx.State<NacsState>().range_index, 3);
   }
   std::string path = dir.File("ok.raw");
   test::WriteFile(path, std::string("\x01\x00", 2) + std::string(80, 'A'));
   int err = 0;
   auto file = SourceFile::Open(path, err);
   ReadContext ctx;
-  ctx.State<D5000State>().range_index = 3;
+  ctx.State<NacsState>().range_index = 3;
   EXPECT_EQ(ProbeNacs(*file, ctx), 0);
-  EXPECT_EQ(ctx.State<D5000State>().range_index, 0);
+  EXPECT_EQ(ctx.State<NacsState>().range_index, 0);
   EXPECT_EQ(file->Tell(), 0);
 }
 

@@ -1,0 +1,43 @@
+#include "formats/instrument/instrument_parts.h"
+
+#include "core/cformat.h"
+
+namespace talvor {
+
+bool RoundToInt32(double value, int32_t& out) {
+  double r = value + 0.5;
+  if (!(r > -2147483649.0 && r < 2147483648.0)) {
+    out = 0;
+    return false;
+  }
+  out = static_cast<int32_t>(r);
+  return true;
+}
+
+void PutTwoDigits(char* dst, int64_t value) {
+  if (value < 0) value = -value;
+  value %= 100;
+  dst[0] = static_cast<char>('0' + value / 10);
+  dst[1] = static_cast<char>('0' + value % 10);
+}
+
+ReadStatus ReadPart(SourceFile& file, int64_t offset, void* dst, std::size_t n, ReadContext& ctx,
+             const std::string& what) {
+  const int64_t size = file.size();
+  if (offset < 0 || offset >= size) {
+    ctx.diag.Fail(CFormat("the %s (byte %lld) lies outside the file of %s bytes", what.c_str(),
+                          static_cast<long long>(offset), GroupDigits(size).c_str()));
+    return kStop;
+  }
+  int err = file.Seek(offset);
+  std::size_t got = 0;
+  if (!err) err = file.Read(dst, n, got);
+  if (err) return err;
+  if (got < n) {
+    ctx.diag.Fail(CFormat("file ends inside the %s (after %zu of %zu bytes)", what.c_str(), got, n));
+    return kStop;
+  }
+  return kOk;
+}
+
+}  // namespace talvor
