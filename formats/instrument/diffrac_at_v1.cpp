@@ -23,6 +23,7 @@
 
 #include "core/cformat.h"
 #include "formats/registry.h"
+#include "formats/instrument/fixed_blocks.h"
 #include "core/document.h"
 #include "core/file_time.h"
 #include "formats/instrument/byte_fields.h"
@@ -150,24 +151,13 @@ const char* AtV1AnodeFor(double alpha1) {
 }
 
 ReadStatus ProbeAtV1(SourceFile& file, ReadContext&) {
-  char sig[kSignatureSize] = {};
-  std::size_t got = 0;
-  int err = file.Read(sig, sizeof sig, got);
-  if (err) return err;
-  if (got < kSignatureSize || std::memcmp(sig, kSignature, kSignatureSize) != 0) return kNotThisFormat;
-  return file.Seek(0);
+  return ProbeSignature(file, std::string_view(kSignature, kSignatureSize));
 }
 
 ReadStatus ReadAtV1FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx) {
   unsigned char rec[kRecordSize] = {};
-  std::size_t got = 0;
-  int err = file.Read(rec, sizeof rec, got);
-  if (err) return err;
-  if (got < sizeof rec) {
-    ctx.diag.Fail(CFormat("file ends inside the first record (after %zu of %zu bytes)", got, sizeof rec));
-    return kStop;
-  }
-  err = file.Seek(0);
+  if (ReadStatus status = ReadBlock(file, rec, sizeof rec, ctx, "first record"); status != kOk) return status;
+  int err = file.Seek(0);
   if (err) return err;
 
   InitFileHeader(header);

@@ -29,6 +29,7 @@
 
 #include "core/cformat.h"
 #include "formats/registry.h"
+#include "formats/instrument/fixed_blocks.h"
 #include "core/document.h"
 #include "formats/instrument/byte_fields.h"
 #include "formats/instrument/diffrac_at_common.h"
@@ -421,23 +422,12 @@ std::string AtV2CommentFromFile(std::string_view stored) {
 // ---- Reading ----
 
 ReadStatus ProbeAtV2(SourceFile& file, ReadContext&) {
-  char sig[kSignatureSize] = {};
-  std::size_t got = 0;
-  int err = file.Read(sig, sizeof sig, got);
-  if (err) return err;
-  if (got < kSignatureSize || std::memcmp(sig, kSignature, kSignatureSize) != 0) return kNotThisFormat;
-  return file.Seek(0);
+  return ProbeSignature(file, std::string_view(kSignature, kSignatureSize));
 }
 
 ReadStatus ReadAtV2FileHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx) {
   unsigned char h[kFileHeaderBytes] = {};
-  std::size_t got = 0;
-  int err = file.Read(h, sizeof h, got);
-  if (err) return err;
-  if (got < sizeof h) {
-    ctx.diag.Fail(CFormat("file ends inside the file header (after %zu of %zu bytes)", got, sizeof h));
-    return kStop;
-  }
+  if (ReadStatus status = ReadBlock(file, h, sizeof h, ctx, "file header"); status != kOk) return status;
   InitFileHeader(header);
   FillFileHeader(h, header);
   if (header.range_count < 1)

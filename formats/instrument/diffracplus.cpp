@@ -13,6 +13,7 @@
 
 #include "core/cformat.h"
 #include "formats/registry.h"
+#include "formats/instrument/fixed_blocks.h"
 #include "core/document.h"
 #include "core/export_table.h"
 
@@ -51,17 +52,6 @@ void AdjustOldHeader(RawFileHeader& h) {
   if (h.total_run_time == 9999.0f) h.total_run_time = -1.0f;
 }
 
-ReadStatus ReadBlock(SourceFile& file, void* block, std::size_t size, ReadContext& ctx, const char* what) {
-  std::size_t got = 0;
-  int err = file.Read(block, size, got);
-  if (err) return err;
-  if (got < size) {
-    ctx.diag.Fail(CFormat("file ends inside the %s (after %zu of %zu bytes)", what, got, size));
-    return kStop;
-  }
-  return kOk;
-}
-
 int WriteDiffracPlusHeader(OutputFile& out, const RawFileHeader& header, int32_t ranges, ExportContext& ctx) {
   ctx.last_alpha1 = header.alpha1_wavelength;
   RawFileHeader copy = header;
@@ -86,12 +76,7 @@ int WriteDiffracPlusRange(OutputFile& out, const RawRangeHeader& range, int32_t 
 }  // namespace
 
 ReadStatus ProbeDiffracPlus(SourceFile& file, ReadContext&) {
-  char sig[8] = {};
-  std::size_t got = 0;
-  int err = file.Read(sig, sizeof sig, got);
-  if (err) return err;
-  if (got < 5 || std::memcmp(sig, "RAW1.", 5) != 0) return kNotThisFormat;
-  return file.Seek(0);
+  return ProbeSignature(file, "RAW1.");
 }
 
 ReadStatus ReadDiffracPlusHeader(SourceFile& file, RawFileHeader& header, ReadContext& ctx) {

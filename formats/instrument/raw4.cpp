@@ -30,6 +30,7 @@
 
 #include "core/cformat.h"
 #include "formats/registry.h"
+#include "formats/instrument/fixed_blocks.h"
 #include "formats/instrument/byte_fields.h"
 #include "formats/instrument/diffracplus.h"
 
@@ -309,12 +310,7 @@ int32_t GeneratorValue(float value) {
 }  // namespace
 
 ReadStatus ProbeRaw4(SourceFile& file, ReadContext&) {
-  char sig[7] = {};
-  std::size_t got = 0;
-  int err = file.Read(sig, sizeof sig, got);
-  if (err) return err;
-  if (got < sizeof sig || std::memcmp(sig, "RAW4.00", sizeof sig) != 0) return kNotThisFormat;
-  return file.Seek(0);
+  return ProbeSignature(file, "RAW4.00");
 }
 
 ReadStatus ReadRaw4Header(SourceFile& file, RawFileHeader& h, ReadContext& ctx) {
