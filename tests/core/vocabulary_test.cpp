@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "core/vocabulary.h"
@@ -13,6 +15,11 @@ struct LookupCase {
   const char* listing;
   const char* comma_separated;
 };
+
+// Shown by name in test listings, not as raw bytes.
+void PrintTo(const LookupCase& c, std::ostream* os) {
+  *os << static_cast<int>(c.vocabulary) << "/" << c.code;
+}
 
 class VocabularyLookup : public ::testing::TestWithParam<LookupCase> {};
 

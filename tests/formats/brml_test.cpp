@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -85,6 +87,9 @@ struct BrmlCase {
   const char* message;
   int32_t points = 0;
 };
+
+// Shown by name in test listings, not as raw bytes.
+void PrintTo(const BrmlCase& c, std::ostream* os) { *os << c.name; }
 
 class BrmlOutcome : public BrmlFixture, public ::testing::WithParamInterface<BrmlCase> {};
 

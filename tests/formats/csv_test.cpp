@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <clocale>
 #include <filesystem>
 #include <locale>
@@ -311,6 +313,9 @@ struct RowCase {
   const char* present;  // a run of rows the file must hold
   const char* absent;   // and one it must not ("" for none)
 };
+
+// Shown by name in test listings, not as raw bytes.
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 
 const RowCase kRowCases[] = {
     {"radius 0", [](CTalvorDoc& d) { d.edit_file_header().goniometer_radius = 0.0f; },

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "core/document.h"
@@ -221,6 +223,9 @@ struct RealRaw {
   double step;
   float first;
 };
+
+// Shown by name in test listings, not as raw bytes.
+void PrintTo(const RealRaw& c, std::ostream* os) { *os << c.file; }
 
 class DiffracPlusReal : public ::testing::TestWithParam<RealRaw> {};
 

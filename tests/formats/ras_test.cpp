@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -84,6 +86,9 @@ struct RasCase {
   int32_t points;
   bool cut = false;  // the file ends without *RAS_DATA_END
 };
+
+// Shown by name in test listings, not as raw bytes.
+void PrintTo(const RasCase& c, std::ostream* os) { *os << c.name; }
 
 class RasOutcome : public RasFixture, public ::testing::WithParamInterface<RasCase> {};
 

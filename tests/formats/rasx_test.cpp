@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -79,6 +81,9 @@ struct RasxCase {
   const char* message;
   uint32_t forged_size = 0;  // rewrite every member's declared size to this
 };
+
+// Shown by name in test listings, not as raw bytes.
+void PrintTo(const RasxCase& c, std::ostream* os) { *os << c.name; }
 
 class RasxOutcome : public RasxFixture, public ::testing::WithParamInterface<RasxCase> {};
 
