@@ -85,7 +85,6 @@ class ReadContext {
 
   ReadDiagnostics diag;
 
-  int32_t headers_calls = 0;        // ReadHeaders formats: calls made so far in this open
 
   // The state a format keeps from one call to the next in this open, a type
   // of the format's own: made (value-initialised) on first use.

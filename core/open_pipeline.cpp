@@ -125,7 +125,6 @@ void Pipeline::ReadEachRangeAlone(const FormatCodec& codec, ReadContext& ctx) {
 
 bool Pipeline::ReadRangeAlone(const FormatCodec& codec, int32_t k, ReadContext& ctx) {
   ctx.requested_range = k;
-  ++ctx.headers_calls;
   MeasuredRange range;
   range.number = k;
   InitRangeHeader(range.header);

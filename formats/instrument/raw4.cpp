@@ -268,8 +268,9 @@ void SetDateAndTime(const unsigned char* head, RawFileHeader& h) {
   if (time.size() >= 8 && time[2] == ':' && time[5] == ':') SetFieldText(h.measure_time, time.substr(0, 8));
 }
 
-// Reads the drive records among the range's extra headers.
-void ReadExtraHeaders(SourceFile& file, uint32_t bytes, RawRangeHeader& r, ReadContext& ctx) {
+// Reads the drive records among the range's extra headers; false (with the
+// failure noted) when one does not fit them.
+bool ReadExtraHeaders(SourceFile& file, uint32_t bytes, RawRangeHeader& r, ReadContext& ctx) {
   const int64_t end = file.Tell() + bytes;
   while (file.Tell() + static_cast<int64_t>(kSegmentHead) <= end) {
     const int64_t at = file.Tell();
@@ -282,7 +283,7 @@ void ReadExtraHeaders(SourceFile& file, uint32_t bytes, RawRangeHeader& r, ReadC
       ctx.diag.Fail(CFormat("the extra header at offset %lld (type %u) declares %u bytes, "
                             "outside the range header's %u bytes of extra headers",
                             static_cast<long long>(at), type, length, bytes));
-      return;
+      return false;
     }
     if (type == kDriveRecord && length >= kDriveMinBytes && got >= kDriveMinBytes) {
       double RawRangeHeader::*field = DriveField(TextAt(rec, kNameAt, kNameBytes));
@@ -291,6 +292,7 @@ void ReadExtraHeaders(SourceFile& file, uint32_t bytes, RawRangeHeader& r, ReadC
     file.Seek(at + length);
   }
   file.Seek(end);
+  return true;
 }
 
 int32_t ScanTypeCode(const std::string& text, ReadContext& ctx) {
@@ -354,7 +356,7 @@ ReadStatus ReadRaw4Range(SourceFile& file, RawRangeHeader& r, ReadContext& ctx) 
     ctx.diag.Fail(CFormat("the range's extra headers (%u bytes) run past the end of the file", extra));
     return kStop;
   }
-  ReadExtraHeaders(file, extra, r, ctx);
+  if (!ReadExtraHeaders(file, extra, r, ctx)) return kStop;
 
   r.scan_type = ScanTypeCode(TextAt(head, kScanTypeAt, 24), ctx);
   r.*ScannedField(r.scan_type) = LoadLe<double>(head, kStartAt);

@@ -204,7 +204,7 @@ ReadStatus ReadXyMeasurement(SourceFile& file, Measurement& m, ReadContext& ctx)
       case LineKind::Other:
         ctx.diag.Fail(CFormat("line %lld (\"%s\") is neither a comment nor two or three numbers",
                               static_cast<long long>(number), Shown(text).c_str()));
-        return 0;
+        return kStop;
     }
   }
   if (file.error()) return file.error();
