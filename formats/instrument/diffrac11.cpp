@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/calendar.h"
 #include "core/cformat.h"
 #include "formats/registry.h"
 #include "formats/instrument/byte_fields.h"
@@ -37,9 +38,6 @@ constexpr Diffrac11Anode kAnodes[] = {
     {"Co", 1.79021, 1.78897, 1.79285, 1.62079},
     {"Mo", 0.71069, 0.7093, 0.71359, 0.63229},
 };
-
-constexpr const char* kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 // Word-level access with the open file's stride.
 class WordReader {
@@ -98,22 +96,14 @@ ReadStatus FileEnds(ReadContext& ctx, const char* where) {
 
 bool Within(double value, double low, double high) { return value >= low && value <= high; }
 
-// "01" to "12" for "JAN" to "DEC" written in capitals; null otherwise.
-const char* MonthNumber(const char* name) {
-  static constexpr const char* kNumbers[12] = {"01", "02", "03", "04", "05", "06",
-                                               "07", "08", "09", "10", "11", "12"};
-  for (int m = 0; m < 12; ++m)
-    if (std::memcmp(name, kMonths[m], 3) == 0) return kNumbers[m];
-  return nullptr;
-}
-
 // measure_date "mm/dd/yy" from day, month name and year characters.
 void SetDate(RawFileHeader& h, const char* day, const char* month, const char* year) {
   h.measure_date[3] = day[0];
   h.measure_date[4] = day[1];
-  if (const char* number = MonthNumber(month)) {
-    h.measure_date[0] = number[0];
-    h.measure_date[1] = number[1];
+  // The files write month names in capitals.
+  if (const int number = MonthFromName(std::string_view(month, 3), true)) {
+    h.measure_date[0] = static_cast<char>('0' + number / 10);
+    h.measure_date[1] = static_cast<char>('0' + number % 10);
   }
   h.measure_date[6] = year[0];
   h.measure_date[7] = year[1];

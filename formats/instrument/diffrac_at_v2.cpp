@@ -27,6 +27,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/calendar.h"
 #include "core/cformat.h"
 #include "formats/registry.h"
 #include "formats/instrument/fixed_blocks.h"
@@ -100,9 +101,6 @@ constexpr int16_t kSlitLargestFix = 32765;
 constexpr double kSlitBase = 0.1;
 constexpr double kSlitRatio = 1.01;
 
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
@@ -125,12 +123,6 @@ int16_t TruncToWord(double value) {
 int16_t SaturatedWord(int32_t value) { return TruncToWord(static_cast<double>(value)); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int MonthFromName(std::string_view name) {
-  for (int m = 0; m < 12; ++m)
-    if (StartsWithNoCase(name, kMonths[m])) return m + 1;
-  return 0;
-}
 
 // "hh:mm" or "hh:mm:ss" at the start of text, as "hh:mm:ss".
 bool ParseClock(std::string_view text, std::string& clock) {
@@ -370,7 +362,7 @@ std::string AtV2DateText(const RawFileHeader& header) {
   text[0] = date[3];
   text[1] = date[4];
   const int month = std::atoi(std::string(FieldText(header.measure_date)).c_str());
-  if (month >= 1 && month <= 12) text.replace(3, 3, kMonths[month - 1]);
+  if (const char* name = MonthAbbreviation(month)) text.replace(3, 3, name);
   text[9] = date[6];
   text[10] = date[7];
   // Two-digit years below 60 belong to this century.

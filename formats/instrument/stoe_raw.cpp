@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/calendar.h"
 #include "core/cformat.h"
 #include "formats/registry.h"
 #include "formats/instrument/byte_fields.h"
@@ -93,18 +94,12 @@ bool ReadRecord(SourceFile& file, int64_t number, Record& out, int& err) {
 
 // "22-Sep-20 17:18" -> "09/22/20" and "17:18:00"; false for other text.
 bool SetDateTime(std::string_view text, RawFileHeader& h) {
-  static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   if (text.size() < 15 || text[2] != '-' || text[6] != '-' || text[12] != ':') return false;
-  std::string month(text.substr(3, 3));
-  for (char& c : month) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (int m = 0; m < 12; ++m) {
-    if (month != kMonths[m]) continue;
-    SetFieldText(h.measure_date, CFormat("%02d/%.2s/%.2s", m + 1, text.data(), text.data() + 7));
-    SetFieldText(h.measure_time, CFormat("%.5s:00", text.data() + 10));
-    return true;
-  }
-  return false;
+  const int month = MonthFromName(text.substr(3, 3));
+  if (month == 0) return false;
+  SetFieldText(h.measure_date, CFormat("%02d/%.2s/%.2s", month, text.data(), text.data() + 7));
+  SetFieldText(h.measure_time, CFormat("%.5s:00", text.data() + 10));
+  return true;
 }
 
 void FillFileHeader(const Record& head, RawFileHeader& h) {

@@ -25,6 +25,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/calendar.h"
 #include "core/cformat.h"
 #include "formats/registry.h"
 #include "core/file_time.h"
@@ -143,21 +144,6 @@ const UdfKeyword* MatchKeyword(std::string_view line) {
   return nullptr;
 }
 
-// "01" to "12" for "jan" to "dec" in any case; null otherwise.
-const char* MonthNumber(std::string_view name) {
-  static constexpr const char* kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                              "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  static constexpr const char* kNumbers[12] = {"01", "02", "03", "04", "05", "06",
-                                               "07", "08", "09", "10", "11", "12"};
-  if (name.size() < 3) return nullptr;
-  for (int m = 0; m < 12; ++m) {
-    bool same = true;
-    for (int i = 0; i < 3; ++i) same = same && std::toupper(static_cast<unsigned char>(name[i])) == kMonths[m][i];
-    if (same) return kNumbers[m];
-  }
-  return nullptr;
-}
-
 // "dd-mmm-yyyy hh:mm": day at 0, month name at 3, year digits at 7 to 10,
 // then spaces and the time. Only the parts the value holds are taken; the
 // rest goes back to the record's defaults, so that a date from the file is
@@ -170,9 +156,9 @@ void ApplyFileDateTime(std::string_view value, RawFileHeader& h) {
     h.measure_date[4] = value[1];
   }
   if (value.size() >= 6) {
-    if (const char* number = MonthNumber(value.substr(3, 3))) {
-      h.measure_date[0] = number[0];
-      h.measure_date[1] = number[1];
+    if (const int month = MonthFromName(value.substr(3, 3))) {
+      h.measure_date[0] = static_cast<char>('0' + month / 10);
+      h.measure_date[1] = static_cast<char>('0' + month % 10);
     }
   }
   if (value.size() >= 11) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/calendar.h"
 #include "core/cformat.h"
 #include "core/document.h"
 #include "formats/registry.h"
@@ -52,20 +53,7 @@ std::string PaddedTitle(const RawFileHeader& h) {
 
 }  // namespace
 
-std::string DbwDateText(const RawFileHeader& h) {
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const char* date = h.measure_date;  // "mm/dd/yy", NUL-padded
-  char text[10] = "dd-mmm-yy";
-  text[0] = date[3];
-  text[1] = date[4];
-  int month = std::atoi(std::string(FieldText(h.measure_date)).c_str());
-  if (month >= 1 && month <= 12) std::memcpy(text + 3, kMonths[month - 1], 3);
-  text[7] = date[6];
-  text[8] = date[7];
-  // A NUL taken from a short date ends the text.
-  return std::string(text, strnlen(text, 9));
-}
+std::string DbwDateText(const RawFileHeader& h) { return DayMonthYearText(h, false); }
 
 int WriteDbwHeader(OutputFile& out, const RawFileHeader& h, const RawRangeHeader& r, ExportContext& ctx) {
   const AngleFrame f = FrameOf(r);

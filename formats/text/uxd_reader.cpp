@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/calendar.h"
 #include "core/cformat.h"
 #include "formats/registry.h"
 #include "formats/text/held_values.h"
@@ -234,19 +235,12 @@ void SetText(const Keys& keys, std::string_view name, char (&field)[N]) {
 
 // "04-Mar-2010 20:59:14" -> "03/04/10" and "20:59:14".
 void SetDate(const Keys& keys, RawFileHeader& h) {
-  static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   const std::string* found = Find(keys, "DATEMEASURED");
   if (!found) return;
   std::string_view text = Unquoted(*found);
   if (text.size() < 11 || text[2] != '-' || text[6] != '-') return;
-  std::string month(text.substr(3, 3));
-  for (char& c : month) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (int m = 0; m < 12; ++m) {
-    if (month != kMonths[m]) continue;
-    SetFieldText(h.measure_date, CFormat("%02d/%.2s/%.2s", m + 1, text.data(), text.data() + 9));
-    break;
-  }
+  if (const int month = MonthFromName(text.substr(3, 3)))
+    SetFieldText(h.measure_date, CFormat("%02d/%.2s/%.2s", month, text.data(), text.data() + 9));
   std::string_view time = Trim(text.substr(11));
   if (time.size() >= 8 && time[2] == ':' && time[5] == ':') SetFieldText(h.measure_time, time.substr(0, 8));
 }

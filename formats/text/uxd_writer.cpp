@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/calendar.h"
 #include "core/cformat.h"
 #include "core/document.h"
 #include "core/export_table.h"
@@ -49,21 +50,7 @@ void KeyLine(std::string& out, const char* key, double value) {
 
 }  // namespace
 
-std::string UxdDateText(const RawFileHeader& header) {
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const char* date = header.measure_date;  // "mm/dd/yy", NUL-padded
-  char text[12] = "dd-mmm-19yy";
-  text[0] = date[3];
-  text[1] = date[4];
-  int month = std::atoi(std::string(FieldText(header.measure_date)).c_str());
-  if (month >= 1 && month <= 12) std::memcpy(text + 3, kMonths[month - 1], 3);
-  text[9] = date[6];
-  text[10] = date[7];
-  if (static_cast<unsigned char>(date[6]) < '6') std::memcpy(text + 7, "20", 2);
-  // A NUL taken from a short date ends the text, as it would in C.
-  return std::string(text, strnlen(text, 11));
-}
+std::string UxdDateText(const RawFileHeader& header) { return DayMonthYearText(header, true); }
 
 std::string UxdHeaderText(const RawFileHeader& h, const RawRangeHeader& r) {
   return UxdFileText(h) + UxdRangeText(r);
