@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/anodes.h"
 #include "core/calendar.h"
 #include "core/cformat.h"
 #include "formats/registry.h"
@@ -31,13 +32,6 @@
 namespace talvor {
 namespace {
 
-constexpr Diffrac11Anode kAnodes[] = {
-    {"Cu", 1.54184, 1.54056, 1.54439, 1.39222},
-    {"Cr", 2.29092, 2.2897, 2.29361, 2.08487},
-    {"Fe", 1.93728, 1.93604, 1.93998, 1.75661},
-    {"Co", 1.79021, 1.78897, 1.79285, 1.62079},
-    {"Mo", 0.71069, 0.7093, 0.71359, 0.63229},
-};
 
 // Word-level access with the open file's stride.
 class WordReader {
@@ -189,7 +183,8 @@ ReadStatus ReadDiffrac11Wavelengths(WordReader& words, RawFileHeader& h, ReadCon
   h.alpha2_wavelength = static_cast<double>(alpha1) + static_cast<double>(difference);
   if (!Within(h.alpha2_wavelength, 0.01, 10.0))
     return Refuse(ctx, CFormat("K-alpha2 wavelength %g is outside 0.01 to 10", h.alpha2_wavelength));
-  if (const Diffrac11Anode* anode = FindDiffrac11Anode(FieldText(h.anode_material))) {
+  const AnodeLines* anode = FindAnode(FieldText(h.anode_material));
+  if (anode && anode->all_lines_known()) {
     h.alpha_average = anode->alpha_average;
     h.alpha1_wavelength = anode->alpha1;
     h.alpha2_wavelength = anode->alpha2;
@@ -348,21 +343,6 @@ bool ReadIntensities(WordReader& words, int32_t count, float* values, ReadContex
 }
 
 }  // namespace
-
-std::span<const Diffrac11Anode> Diffrac11AnodeTable() { return kAnodes; }
-
-const Diffrac11Anode* FindDiffrac11Anode(std::string_view symbol) {
-  for (const Diffrac11Anode& row : kAnodes) {
-    std::string_view name(row.symbol);
-    if (symbol.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size(); ++i)
-      same = same && std::tolower(static_cast<unsigned char>(symbol[i])) ==
-                         std::tolower(static_cast<unsigned char>(name[i]));
-    if (same) return &row;
-  }
-  return nullptr;
-}
 
 ReadStatus ProbeDiffrac11(SourceFile& file, ReadContext& ctx) {
   return ProbeWords(file, ctx, ReadDiffrac11Headers, Diffrac11Words);

@@ -25,20 +25,6 @@ inline constexpr int kDiffrac11BlockWords = 401;
 // Words of the DIFFRAC-5 header; the intensities follow it.
 inline constexpr int kDiffrac5HeaderWords = 12;
 
-// Wavelengths that replace a DIFFRAC-11 file's own when its anode symbol
-// names one of these elements.
-struct Diffrac11Anode {
-  const char* symbol;
-  double alpha_average;
-  double alpha1;
-  double alpha2;
-  double beta;
-};
-
-std::span<const Diffrac11Anode> Diffrac11AnodeTable();
-// The row whose symbol equals symbol without regard to case, or null.
-const Diffrac11Anode* FindDiffrac11Anode(std::string_view symbol);
-
 // Both probes set the Diffrac11State word stride: 4, or 6 when a CR LF pair
 // follows every word (a file that went through a text-mode transfer).
 ReadStatus ProbeDiffrac11(SourceFile& file, ReadContext& ctx);

@@ -21,6 +21,7 @@
 #include <ctime>
 #include <limits>
 
+#include "core/anodes.h"
 #include "core/cformat.h"
 #include "formats/registry.h"
 #include "formats/instrument/fixed_blocks.h"
@@ -62,15 +63,6 @@ constexpr int32_t kFlagChiScan = 0x4000;
 // The format keeps no intensity ratio; DIFFRAC-AT assumed this one.
 constexpr double kAlphaRatio = 0.514;
 constexpr double kOneOverOnePlusRatio = 0.6605019815059445;  // 1 / 1.514
-
-struct AnodeLine {
-  double alpha1;
-  const char* symbol;
-};
-// The windows of +-0.01 around these lines do not overlap.
-constexpr AnodeLine kAnodes[] = {
-    {1.54056, "Cu"}, {0.7093, "Mo"}, {2.2897, "Cr"}, {1.93604, "Fe"}, {1.78897, "Co"},
-};
 
 void SetCreationDate(const SourceFile& file, RawFileHeader& header) {
   std::tm local{};
@@ -145,9 +137,9 @@ void ScanFromAtV1Flags(int32_t flags, int32_t& scan_type, int32_t& scan_mode) {
 }
 
 const char* AtV1AnodeFor(double alpha1) {
-  for (const AnodeLine& line : kAnodes)
-    if (std::fabs(alpha1 - line.alpha1) < 0.01) return line.symbol;
-  return "";
+  // DIFFRAC-AT knew the anodes whose every line the table gives.
+  const AnodeLines* anode = AnodeOfAlpha1(alpha1);
+  return anode && anode->all_lines_known() ? anode->symbol : "";
 }
 
 ReadStatus ProbeAtV1(SourceFile& file, ReadContext&) {

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/anodes.h"
 #include "core/cformat.h"
 #include "formats/registry.h"
 #include "core/document.h"
@@ -164,15 +165,6 @@ double WriteStartValue(const RawRangeHeader& r) {
   }
 }
 
-struct Anode {
-  double wavelength;
-  const char* name;
-};
-
-// Tested in this order, first match wins.
-constexpr Anode kAnodes[] = {{0.55941, "Ag"}, {1.54056, "Cu"}, {2.2897, "Cr"},  {1.78897, "Co"},
-                             {1.93604, "Fe"}, {0.7093, "Mo"},  {1.65791, "Ni"}, {0.20899, "W"}};
-
 void ApplyIntegrationWord(const std::string& line, RawRangeHeader& r) {
   constexpr std::size_t kWordColumn = 23;
   if (line.size() < kWordColumn + 4) return;
@@ -204,12 +196,7 @@ void ApplyWavelengths(const std::string& line, RawFileHeader& h, RawRangeHeader&
   if (h.alpha_average * h.alpha1_wavelength * h.alpha2_wavelength != 0.0 &&
       h.alpha2_wavelength != h.alpha_average)
     h.alpha_ratio = (h.alpha_average - h.alpha1_wavelength) / (h.alpha2_wavelength - h.alpha_average);
-  for (const Anode& a : kAnodes) {
-    if (std::fabs(h.alpha1_wavelength - a.wavelength) < 0.01) {
-      SetFieldText(h.anode_material, a.name);
-      break;
-    }
-  }
+  if (const AnodeLines* anode = AnodeOfAlpha1(h.alpha1_wavelength)) SetFieldText(h.anode_material, anode->symbol);
 }
 
 void InterpretHeaderLine(const std::string& line, RawFileHeader& h, RawRangeHeader& r) {

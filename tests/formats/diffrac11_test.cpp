@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/anodes.h"
 #include "core/document.h"
 #include "core/source_file.h"
 #include "formats/instrument/vax_float.h"
@@ -164,8 +166,9 @@ TEST_F(Diffrac11Test, AnodeTableBySymbol) {
     EXPECT_NEAR(h.beta_wavelength, c.beta, 1e-6);
     EXPECT_DOUBLE_EQ(doc_->range_header().selected_wavelength, h.alpha1_wavelength);
   }
-  EXPECT_EQ(Diffrac11AnodeTable().size(), 5u);
-  EXPECT_EQ(FindDiffrac11Anode("C"), nullptr);
+  const auto anodes = AnodeTable();
+  EXPECT_EQ(std::count_if(anodes.begin(), anodes.end(), [](const AnodeLines& a) { return a.all_lines_known(); }), 5);
+  EXPECT_EQ(FindAnode("C"), nullptr);
 }
 
 TEST_F(Diffrac11Test, DetectorAndScanCodes) {
