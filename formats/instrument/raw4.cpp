@@ -32,6 +32,7 @@
 #include "formats/registry.h"
 #include "formats/instrument/fixed_blocks.h"
 #include "formats/instrument/byte_fields.h"
+#include "formats/text/scan_axes.h"
 #include "formats/instrument/diffracplus.h"
 
 namespace talvor {
@@ -126,19 +127,6 @@ double RawRangeHeader::*DriveField(const std::string& name) {
   if (key == "divergenceslit") return &RawRangeHeader::divergence_slit_start;
   if (key == "antiscatteringslit" || key == "antiscatterslit") return &RawRangeHeader::antiscatter_slit_start;
   return nullptr;
-}
-
-// The field that the range's start angle belongs to, by scan type.
-double RawRangeHeader::*ScannedField(int32_t scan_type) {
-  switch (scan_type) {
-    case 3: return &RawRangeHeader::theta_start;
-    case 4: return &RawRangeHeader::chi_start;
-    case 5: return &RawRangeHeader::phi_start;
-    case 6: return &RawRangeHeader::x_start;
-    case 7: return &RawRangeHeader::y_start;
-    case 8: return &RawRangeHeader::z_start;
-    default: return &RawRangeHeader::two_theta_start;
-  }
 }
 
 // Reads exactly n bytes at the position; false (with the failure noted)
@@ -359,7 +347,7 @@ ReadStatus ReadRaw4Range(SourceFile& file, RawRangeHeader& r, ReadContext& ctx) 
   if (!ReadExtraHeaders(file, extra, r, ctx)) return kStop;
 
   r.scan_type = ScanTypeCode(TextAt(head, kScanTypeAt, 24), ctx);
-  r.*ScannedField(r.scan_type) = LoadLe<double>(head, kStartAt);
+  r.*StartFieldOf(r.scan_type) = LoadLe<double>(head, kStartAt);
   r.step_size = LoadLe<double>(head, kStepAt);
   r.step_count = static_cast<int32_t>(steps);
   const float step_time = LoadLe<float>(head, kStepTimeAt);
