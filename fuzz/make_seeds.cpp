@@ -14,6 +14,11 @@
 #include "core/record.h"
 #include "legacy_fixtures.h"
 #include "scan_fixtures.h"
+#include "xml_fixtures.h"
+
+#ifdef TALVOR_HAVE_LIBZIP
+#include <zip.h>
+#endif
 
 namespace {
 
@@ -76,8 +81,7 @@ int WriteLegacySeeds(const std::string& dir) {
   D5File d5;
   seeds.emplace_back("diffrac5-4.raw", d5.Bytes(4));
   seeds.emplace_back("diffrac5-6.raw", d5.Bytes(6));
-  // Rigaku RAS: two scans, the second cut inside its rows. (RASX and BRML
-  // are zip containers; their fuzzers start from the real samples.)
+  // Rigaku RAS: two scans, the second cut inside its rows.
   const std::string ras_scan =
       "*RAS_HEADER_START\r\n*FILE_SAMPLE \"seed\"\r\n*MEAS_SCAN_AXIS_X \"2-Theta/Omega\"\r\n"
       "*MEAS_SCAN_SPEED \"2.0\"\r\n*MEAS_SCAN_SPEED_UNIT \"deg/min\"\r\n*MEAS_DATA_COUNT \"4\"\r\n"
@@ -122,6 +126,43 @@ int WriteScanSeeds(const std::string& dir) {
   return written;
 }
 
+#ifdef TALVOR_HAVE_LIBZIP
+// A zip of the members at path: stored, not deflated, so that the fuzzer's
+// changes reach the XML inside.
+bool WriteZipSeed(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {
+  int err = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!zip) return false;
+  for (const auto& [name, bytes] : members) {
+    zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+    zip_int64_t index = source ? zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+    if (index < 0) {
+      zip_source_free(source);
+      zip_discard(zip);
+      return false;
+    }
+    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  }
+  return zip_close(zip) == 0;
+}
+
+// Small BRML and RASX containers: the real ones are larger than the inputs
+// the fuzzers try.
+int WriteZipSeeds(const std::string& dir) {
+  using namespace talvor::test;
+  const std::string raw = brml::RawData(brml::Route(brml::kDatums, 3));
+  int written = 0;
+  written += WriteZipSeed(dir + "/seed-brml.brml", {{"experimentCollection.xml", "<ExperimentCollection />"},
+                                                    {"Experiment0/RawData0.xml", raw}});
+  written += WriteZipSeed(dir + "/seed-rasx.rasx", {{"Data0/Profile0.txt", rasx::kProfile},
+                                                    {"Data0/MesurementConditions0.xml",
+                                                     rasx::Conditions("TwoTheta", "3", "10.0")}});
+  return written;
+}
+#else
+int WriteZipSeeds(const std::string&) { return 0; }
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +183,7 @@ int main(int argc, char** argv) {
   }
   written += WriteLegacySeeds(argv[1]);
   written += WriteScanSeeds(argv[1]);
+  written += WriteZipSeeds(argv[1]);
   std::printf("%d seeds written to %s\n", written, argv[1]);
   return written > 0 ? 0 : 1;
 }
