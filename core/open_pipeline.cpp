@@ -23,9 +23,10 @@ std::string SystemReason(int err) { return std::strerror(err); }
 // that stops has said why; one that says kOk has not failed.
 bool GoOn(ReadStatus status, const char* reading, ReadContext& ctx) {
   if (IsSystemError(status)) ctx.diag.Fail(std::string("cannot read ") + reading + ": " + SystemReason(status));
-  assert(status != kStop || !ctx.diag.failure.empty());
-  assert(status != kOk || ctx.diag.failure.empty());
-  if (status == kStop && ctx.diag.failure.empty()) ctx.diag.Fail(std::string("cannot read ") + reading);
+  assert(status == kOk || status == kStop || IsSystemError(status));
+  assert((status == kOk) == ctx.diag.failure.empty());
+  // Should a role break the rule, the open still fails rather than pass.
+  if (status != kOk && ctx.diag.failure.empty()) ctx.diag.Fail(std::string("cannot read ") + reading);
   return status == kOk && ctx.diag.failure.empty();
 }
 

@@ -55,7 +55,8 @@ class DesktopWindowsTest : public QObject {
   CMainFrame* Start(CTalvorApp& app, RecordingPort& port) {
     app.SetPort(&port);
     if (!app.InitInstance({"talvor"})) return nullptr;
-    QTest::qWaitForWindowExposed(app.main_frame());
+    // Offscreen, exposure is immediate; a window never shown fails the tests that look at it.
+    if (!QTest::qWaitForWindowExposed(app.main_frame())) qWarning("main window was not exposed");
     return app.main_frame();
   }
 
