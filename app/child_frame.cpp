@@ -14,7 +14,7 @@
 
 #include "core/document.h"
 #include "ui/view/pattern_plot.h"
-#include "ui/view/plot_axes.h"
+#include "core/view/plot_axes.h"
 #include "ui/view/talvor_view.h"
 
 namespace talvor {

@@ -2,17 +2,17 @@
 
 #include <QFileDialog>
 
-#include "ui/batch/batch_message_port.h"
+#include "ui/message_box_port.h"
 
 namespace talvor {
 
 // Message boxes are the ones the batch windows use, over this port's window.
 void QtDesktopPort::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
-  BatchMessageBoxPort(parent_).ShowMessage(text, caption, icon);
+  MessageBoxPort(parent_).ShowMessage(text, caption, icon);
 }
 
 bool QtDesktopPort::AskYesNo(const std::string& text, const std::string& caption, MessageIcon icon) {
-  return BatchMessageBoxPort(parent_).AskYesNo(text, caption, icon);
+  return MessageBoxPort(parent_).AskYesNo(text, caption, icon);
 }
 
 QString QtDesktopPort::AskSaveFileName(const QString& start_path, const QStringList& filters,

@@ -12,7 +12,7 @@
 
 #include "app/main_frame.h"
 #include "app/talvor_app.h"
-#include "ui/batch/batch_message_port.h"
+#include "ui/message_box_port.h"
 #include "ui/batch/batch_progress_dlg.h"
 
 namespace {
@@ -28,9 +28,9 @@ void ScheduleScreenshot(talvor::CMainFrame* frame, const QString& path) {
 }
 
 // Existing outputs are kept, so that the picture shows skipped files too.
-class SkippingPort : public talvor::BatchMessageBoxPort {
+class SkippingPort : public talvor::MessageBoxPort {
  public:
-  using BatchMessageBoxPort::BatchMessageBoxPort;
+  using MessageBoxPort::MessageBoxPort;
   talvor::ReplaceChoice AskReplaceExisting(const std::string&, const std::string&) override {
     return talvor::ReplaceChoice::Skip;
   }

@@ -28,7 +28,7 @@
 #include "ui/batch/batch_entry.h"
 #include "ui/view/listing_print.h"
 #include "ui/view/pattern_plot.h"
-#include "ui/view/status_text.h"
+#include "core/view/status_text.h"
 #include "ui/view/talvor_view.h"
 
 namespace talvor {

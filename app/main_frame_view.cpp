@@ -26,9 +26,9 @@
 #include "core/document.h"
 #include "ui/view/compare_plot.h"
 #include "ui/view/pattern_plot.h"
-#include "ui/view/status_text.h"
+#include "core/view/status_text.h"
 #include "ui/view/talvor_view.h"
-#include "ui/view/window_placement.h"
+#include "core/view/window_placement.h"
 
 namespace talvor {
 namespace {

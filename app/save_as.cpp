@@ -8,7 +8,7 @@
 #include "app/desktop_port.h"
 #include "core/document.h"
 #include "core/export_table.h"
-#include "ui/view/status_text.h"
+#include "core/view/status_text.h"
 
 namespace talvor {
 namespace {

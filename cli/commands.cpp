@@ -19,8 +19,8 @@
 #include "core/document.h"
 #include "core/export_table.h"
 #include "core/range_outputs.h"
-#include "ui/batch/batch_targets.h"
-#include "ui/view/listing.h"
+#include "core/batch/batch_targets.h"
+#include "core/view/listing.h"
 
 namespace talvor::cli {
 namespace {

@@ -15,7 +15,7 @@
 #include "core/document.h"
 #include "core/export_table.h"
 #include "formats/registry.h"
-#include "ui/view/listing.h"
+#include "core/view/listing.h"
 
 
 namespace {

@@ -23,7 +23,7 @@
 #include "core/open_pipeline.h"
 #include "core/range_outputs.h"
 #include "formats/text/xy.h"
-#include "ui/batch/batch_targets.h"
+#include "core/batch/batch_targets.h"
 
 namespace py = pybind11;
 

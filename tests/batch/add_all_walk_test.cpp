@@ -1,4 +1,4 @@
-#include "ui/batch/add_all_walk.h"
+#include "core/batch/add_all_walk.h"
 
 #include <gtest/gtest.h>
 

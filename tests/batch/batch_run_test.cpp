@@ -1,6 +1,6 @@
-#include "ui/batch/batch_run.h"
+#include "core/batch/batch_run.h"
 
-#include "ui/batch/batch_plan.h"
+#include "core/batch/batch_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/batch/folder_listing.h"
+#include "core/batch/folder_listing.h"
 
 #include <gtest/gtest.h>
 

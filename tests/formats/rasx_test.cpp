@@ -116,7 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         RasxCase{"DeclaresAHugeMember", {{"Data0/Profile0.txt", kProfile}}, Level::Failure,
                  "would expand to 2,147,483,632 bytes", 0x7FFFFFF0},
         RasxCase{"ExpandsBeyondItsSize", {{"Data0/Profile0.txt", kProfile}}, Level::Failure,
-                 "the zip member Data0/Profile0.txt expands beyond the 8 bytes it declares", 8}),
+                 "the zip member Data0/Profile0.txt expands beyond the 8 bytes it declares", 8},
+        // Within the limit, a declared size larger than the member is no
+        // reason to refuse it (nor to set its room aside: that is bounded
+        // by what the compressed bytes can expand to).
+        RasxCase{"DeclaresMoreThanItHolds", {{"Data0/Profile0.txt", kProfile}}, Level::Warning,
+                 "has no conditions member", 200u * 1024 * 1024}),
     [](const ::testing::TestParamInfo<RasxCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RasxFixture, DamagedContainerIsRefused) {

@@ -8,7 +8,7 @@
 #include "core/export_table.h"
 #include "refusal.h"
 #include "test_util.h"
-#include "ui/view/listing.h"
+#include "core/view/listing.h"
 
 namespace talvor {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/document.h"
-#include "ui/view/listing.h"
+#include "core/view/listing.h"
 #include "refusal.h"
 #include "test_util.h"
 #include "xml_fixtures.h"

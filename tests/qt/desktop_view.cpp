@@ -16,7 +16,7 @@
 #include "core/export_table.h"
 #include "desktop_fixtures.h"
 #include "ui/view/listing_print.h"
-#include "ui/view/page_layout.h"
+#include "core/view/page_layout.h"
 #include "ui/view/pattern_plot.h"
 #include "ui/view/talvor_view.h"
 

@@ -19,8 +19,8 @@
 #include "app/main_frame.h"
 #include "app/talvor_app.h"
 #include "desktop_fixtures.h"
-#include "ui/view/listing.h"
-#include "ui/view/listing_copy.h"
+#include "core/view/listing.h"
+#include "core/view/listing_copy.h"
 #include "ui/view/talvor_view.h"
 
 using namespace talvor;

@@ -1,9 +1,9 @@
-#include "ui/view/listing_copy.h"
+#include "core/view/listing_copy.h"
 
 #include <gtest/gtest.h>
 
 #include "core/document.h"
-#include "ui/view/listing.h"
+#include "core/view/listing.h"
 
 namespace talvor {
 namespace {

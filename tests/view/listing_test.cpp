@@ -7,7 +7,7 @@
 #include "core/cformat.h"
 #include "core/document.h"
 #include "test_util.h"
-#include "ui/view/listing.h"
+#include "core/view/listing.h"
 
 namespace talvor {
 namespace {

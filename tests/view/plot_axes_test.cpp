@@ -1,4 +1,4 @@
-#include "ui/view/plot_axes.h"
+#include "core/view/plot_axes.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +136,7 @@ TEST(Readout, NamesTheAxisAndTheUnit) {
 }  // namespace
 }  // namespace talvor
 
-#include "ui/view/status_text.h"
+#include "core/view/status_text.h"
 
 namespace talvor {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/view/scan_axis.h"
+#include "core/view/scan_axis.h"
 
 #include <gtest/gtest.h>
 

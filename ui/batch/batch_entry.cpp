@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "ui/batch/batch_message_port.h"
+#include "ui/message_box_port.h"
 #include "ui/batch/batch_wizard.h"
 
 namespace talvor {
@@ -12,7 +12,7 @@ void RunBatchWizard(QWidget* main_window) {
   BatchWizardPropSheet sheet(main_window);
   if (sheet.exec() != QDialog::Accepted) return;
   // The wizard has closed; the run follows with its own window.
-  BatchMessageBoxPort port(main_window);
+  MessageBoxPort port(main_window);
   sheet.FinishStep(main_window, &port);
 }
 

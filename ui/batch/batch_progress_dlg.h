@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/batch/batch_plan.h"
-#include "ui/batch/batch_run.h"
+#include "core/batch/batch_plan.h"
+#include "core/batch/batch_run.h"
 
 class QLabel;
 class QProgressBar;

@@ -16,8 +16,8 @@
 
 #include "app/app_settings.h"
 #include "core/export_table.h"
-#include "ui/batch/add_all_walk.h"
-#include "ui/batch/batch_message_port.h"
+#include "core/batch/add_all_walk.h"
+#include "ui/message_box_port.h"
 #include "ui/batch/batch_progress_dlg.h"
 #include "ui/batch/drive_folder_tree.h"
 #include "ui/batch/folder_picker.h"
@@ -231,7 +231,7 @@ BatchWizardPropSheet::BatchWizardPropSheet(QWidget* main_window, BatchUserPort* 
       save_page_(new BatchSaveNow),
       port_(port) {
   if (!port_) {
-    own_port_ = std::make_unique<BatchMessageBoxPort>(this);
+    own_port_ = std::make_unique<MessageBoxPort>(this);
     port_ = own_port_.get();
   }
   setObjectName("batchWizard");

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/batch/batch_plan.h"
+#include "core/batch/batch_plan.h"
 
 class QButtonGroup;
 class QLabel;
@@ -25,7 +25,7 @@ namespace talvor {
 
 class CDriveFolderTree;
 class UserInterfacePort;
-class BatchMessageBoxPort;
+class MessageBoxPort;
 
 class BatchFileSelect : public QWizardPage {
   Q_OBJECT
@@ -119,7 +119,7 @@ class BatchWizardPropSheet : public QWizard {
   BatchFileSelect* file_page_;
   BatchAction* action_page_;
   BatchSaveNow* save_page_;
-  std::unique_ptr<BatchMessageBoxPort> own_port_;
+  std::unique_ptr<MessageBoxPort> own_port_;
   BatchUserPort* port_;
   BatchPlan plan_;
   ReplaceChoice existing_ = ReplaceChoice::Cancel;

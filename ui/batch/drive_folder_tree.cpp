@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "ui/batch/folder_listing.h"
+#include "core/batch/folder_listing.h"
 
 namespace talvor {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "ui/batch/add_all_walk.h"
+#include "core/batch/add_all_walk.h"
 
 namespace talvor {
 

@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include "core/user_port.h"
-#include "ui/batch/batch_message_port.h"
-#include "ui/batch/batch_run.h"
+#include "ui/message_box_port.h"
+#include "core/batch/batch_run.h"
 
 namespace talvor {
 namespace {
@@ -61,7 +61,7 @@ void FolderFieldEdit::keyPressEvent(QKeyEvent* e) {
 CFolderPicker::CFolderPicker(const QString& initial_folder, QWidget* parent, UserInterfacePort* port)
     : QDialog(parent), port_(port) {
   if (!port_) {
-    own_port_ = std::make_unique<BatchMessageBoxPort>(this);
+    own_port_ = std::make_unique<MessageBoxPort>(this);
     port_ = own_port_.get();
   }
   setObjectName("folderPicker");

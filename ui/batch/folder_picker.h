@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "ui/batch/folder_field.h"
+#include "core/batch/folder_field.h"
 
 class QComboBox;
 class QFileSystemModel;

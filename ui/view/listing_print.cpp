@@ -19,7 +19,7 @@
 
 #include "core/document.h"
 #include "core/user_port.h"
-#include "ui/view/listing.h"
+#include "core/view/listing.h"
 
 namespace talvor {
 namespace {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ui/view/page_layout.h"
+#include "core/view/page_layout.h"
 
 class QCustomPlot;
 class QPainter;

@@ -14,7 +14,7 @@
 #include <iterator>
 
 #include "core/document.h"
-#include "ui/view/scan_axis.h"
+#include "core/view/scan_axis.h"
 
 namespace talvor {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/view/plot_axes.h"
+#include "core/view/plot_axes.h"
 
 class QMenu;
 

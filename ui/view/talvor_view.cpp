@@ -10,7 +10,7 @@
 #include <climits>
 
 #include "core/document.h"
-#include "ui/view/page_layout.h"
+#include "core/view/page_layout.h"
 
 namespace talvor {
 namespace {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/view/listing.h"
+#include "core/view/listing.h"
 
 class QPainter;
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "core/document.h"
-#include "ui/view/listing_copy.h"
+#include "core/view/listing_copy.h"
 #include "ui/view/talvor_view.h"
 
 namespace talvor {

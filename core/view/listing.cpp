@@ -1,4 +1,4 @@
-#include "ui/view/listing.h"
+#include "core/view/listing.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "ui/view/page_layout.h"
+#include "core/view/page_layout.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/batch/batch_message_port.h"
+#include "ui/message_box_port.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,7 +23,7 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
 
 }  // namespace
 
-void BatchMessageBoxPort::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
+void MessageBoxPort::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
   const QString full = QString::fromStdString(text);
   const QStringList lines = full.split(QLatin1Char('\n'));
   QMessageBox box(BoxIcon(icon), QString::fromStdString(caption), full, QMessageBox::Ok, parent_.data());
@@ -35,13 +35,13 @@ void BatchMessageBoxPort::ShowMessage(const std::string& text, const std::string
   box.exec();
 }
 
-bool BatchMessageBoxPort::AskYesNo(const std::string& text, const std::string& caption, MessageIcon icon) {
+bool MessageBoxPort::AskYesNo(const std::string& text, const std::string& caption, MessageIcon icon) {
   QMessageBox box(BoxIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Yes | QMessageBox::No, parent_.data());
   return box.exec() == QMessageBox::Yes;
 }
 
-ReplaceChoice BatchMessageBoxPort::AskReplaceExisting(const std::string& text, const std::string& caption) {
+ReplaceChoice MessageBoxPort::AskReplaceExisting(const std::string& text, const std::string& caption) {
   QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::NoButton, parent_.data());
   box.setObjectName(QStringLiteral("replaceQuestion"));

@@ -1,4 +1,4 @@
-#include "ui/batch/batch_targets.h"
+#include "core/batch/batch_targets.h"
 
 #include <sys/stat.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/user_port.h"
-#include "ui/batch/batch_targets.h"
+#include "core/batch/batch_targets.h"
 
 namespace talvor {
 

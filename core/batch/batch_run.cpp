@@ -1,10 +1,10 @@
-#include "ui/batch/batch_run.h"
+#include "core/batch/batch_run.h"
 
 #include "core/cformat.h"
 #include "core/document.h"
 #include "core/user_port.h"
-#include "ui/batch/batch_plan.h"
-#include "ui/batch/batch_targets.h"
+#include "core/batch/batch_plan.h"
+#include "core/batch/batch_targets.h"
 
 namespace talvor {
 

@@ -1,9 +1,9 @@
-#include "ui/view/listing_copy.h"
+#include "core/view/listing_copy.h"
 
 #include <algorithm>
 
 #include "core/cformat.h"
-#include "ui/view/listing.h"
+#include "core/view/listing.h"
 
 namespace talvor {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/view/plot_axes.h"
+#include "core/view/plot_axes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "ui/batch/add_all_walk.h"
+#include "core/batch/add_all_walk.h"
 
 #include <filesystem>
 #include <set>
 
-#include "ui/batch/folder_listing.h"
+#include "core/batch/folder_listing.h"
 
 namespace talvor {
 namespace {

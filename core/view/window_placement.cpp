@@ -1,4 +1,4 @@
-#include "ui/view/window_placement.h"
+#include "core/view/window_placement.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/batch/folder_field.h"
+#include "core/batch/folder_field.h"
 
 #include <sys/stat.h>
 #include <sys/statfs.h>

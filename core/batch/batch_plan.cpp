@@ -1,4 +1,4 @@
-#include "ui/batch/batch_plan.h"
+#include "core/batch/batch_plan.h"
 
 #include <sys/stat.h>
 

@@ -1,18 +1,18 @@
-// The user-interface port of the batch windows: message boxes with the
-// application's title, over a given window, and the three-way question
-// about outputs that already exist.
+// The Qt message-box port that the desktop and its batch windows share:
+// message boxes with the application's title, over a given window, and the
+// three-way question about outputs that already exist.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/batch/batch_plan.h"
+#include "core/batch/batch_plan.h"
 
 namespace talvor {
 
-class BatchMessageBoxPort : public BatchUserPort {
+class MessageBoxPort : public BatchUserPort {
  public:
-  explicit BatchMessageBoxPort(QWidget* parent = nullptr) : parent_(parent) {}
+  explicit MessageBoxPort(QWidget* parent = nullptr) : parent_(parent) {}
   // A long text (a batch summary of many files) shows its first lines, with
   // the whole text behind the box's "Show Details..." button.
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;

@@ -1,4 +1,4 @@
-#include "ui/view/status_text.h"
+#include "core/view/status_text.h"
 
 #include "core/cformat.h"
 
