@@ -31,7 +31,7 @@ constexpr int kLeadingNamesWanted = 16;
 // measurement (the largest sample expands to some 20 MB).
 constexpr int64_t kContainerBudget = 1024LL * 1024 * 1024;
 constexpr std::size_t kReadChunk = 1 << 16;
-constexpr zip_uint64_t kDeflateMostRatio = 1032;
+constexpr zip_uint64_t kRoomAhead = 16 * 1024 * 1024;
 
 std::string ZipErrorText(int code) {
   zip_error_t error;
@@ -114,12 +114,10 @@ bool ZipContainer::ReadMember(std::string_view name, int64_t limit, std::string&
     return false;
   }
   bytes.clear();
-  // Room for what the declared size claims, but no more than the stored
-  // data can expand to: deflate gives at most 1,032 bytes per byte, so a
-  // small file that declares a huge member does not reserve it.
-  zip_uint64_t room = st.size;
-  if (st.valid & ZIP_STAT_COMP_SIZE) room = std::min<zip_uint64_t>(room, st.comp_size * kDeflateMostRatio + kReadChunk);
-  bytes.reserve(static_cast<std::size_t>(room));
+  // Room for the declared size, up to a first share: the sizes in the
+  // directory are the file's word, so memory beyond that grows only with
+  // the bytes the member really expands to.
+  bytes.reserve(static_cast<std::size_t>(std::min<zip_uint64_t>(st.size, kRoomAhead)));
   std::string chunk(kReadChunk, '\0');
   bool ok = true;
   for (;;) {

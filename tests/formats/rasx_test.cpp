@@ -118,8 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         RasxCase{"ExpandsBeyondItsSize", {{"Data0/Profile0.txt", kProfile}}, Level::Failure,
                  "the zip member Data0/Profile0.txt expands beyond the 8 bytes it declares", 8},
         // Within the limit, a declared size larger than the member is no
-        // reason to refuse it (nor to set its room aside: that is bounded
-        // by what the compressed bytes can expand to).
+        // reason to refuse it, nor to set all that room aside.
         RasxCase{"DeclaresMoreThanItHolds", {{"Data0/Profile0.txt", kProfile}}, Level::Warning,
                  "has no conditions member", 200u * 1024 * 1024}),
     [](const ::testing::TestParamInfo<RasxCase>& info) { return std::string(info.param.name); });
