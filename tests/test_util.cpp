@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <locale>
 #include <sstream>
 
 namespace talvor::test {
@@ -23,6 +24,19 @@ TempDir::~TempDir() {
                                  std::filesystem::perm_options::add, ec);
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<float> SecondColumn(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<float> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    fields.imbue(std::locale::classic());
+    double x = 0, y = 0;
+    if (fields >> x >> y) out.push_back(static_cast<float>(y));
+  }
+  return out;
 }
 
 std::string ReadFile(const std::string& path) {

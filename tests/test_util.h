@@ -29,6 +29,10 @@ class TempDir {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
+// The second number of every line of a text file that starts with two
+// numbers: the intensities of an "angle intensity" listing.
+std::vector<float> SecondColumn(const std::string& path);
+
 // Path of a real measurement file, or "" when the sample folder is absent.
 std::string RealSample(const std::string& relative);
 

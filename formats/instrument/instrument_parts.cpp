@@ -1,6 +1,7 @@
 #include "formats/instrument/instrument_parts.h"
 
 #include "core/cformat.h"
+#include "formats/instrument/fixed_blocks.h"
 
 namespace talvor {
 
@@ -22,22 +23,15 @@ void PutTwoDigits(char* dst, int64_t value) {
 }
 
 ReadStatus ReadPart(SourceFile& file, int64_t offset, void* dst, std::size_t n, ReadContext& ctx,
-             const std::string& what) {
+                    const std::string& what) {
   const int64_t size = file.size();
   if (offset < 0 || offset >= size) {
     ctx.diag.Fail(CFormat("the %s (byte %lld) lies outside the file of %s bytes", what.c_str(),
                           static_cast<long long>(offset), GroupDigits(size).c_str()));
     return kStop;
   }
-  int err = file.Seek(offset);
-  std::size_t got = 0;
-  if (!err) err = file.Read(dst, n, got);
-  if (err) return err;
-  if (got < n) {
-    ctx.diag.Fail(CFormat("file ends inside the %s (after %zu of %zu bytes)", what.c_str(), got, n));
-    return kStop;
-  }
-  return kOk;
+  if (int err = file.Seek(offset)) return err;
+  return ReadBlock(file, dst, n, ctx, what.c_str());
 }
 
 }  // namespace talvor

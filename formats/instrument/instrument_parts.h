@@ -22,6 +22,6 @@ void PutTwoDigits(char* dst, int64_t value);
 // open with a message naming what was being read and returns kStop; an I/O
 // error returns its error number.
 ReadStatus ReadPart(SourceFile& file, int64_t offset, void* dst, std::size_t n, ReadContext& ctx,
-             const std::string& what);
+                    const std::string& what);
 
 }  // namespace talvor

@@ -27,19 +27,6 @@ namespace {
 using test::TempDir;
 using test::WriteFile;
 
-// The intensity column of an "angle intensity" text file.
-std::vector<float> XyIntensities(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<float> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    fields.imbue(std::locale::classic());
-    double angle = 0, count = 0;
-    if (fields >> angle >> count) out.push_back(static_cast<float>(count));
-  }
-  return out;
-}
 
 using test::udf::kKeywords;
 
@@ -96,7 +83,7 @@ TEST_F(UdfTest, RealXpertFileMatchesItsXyExport) {
   EXPECT_EQ(r().scan_type, 0);
   EXPECT_EQ(r().scan_mode, 21315);
   EXPECT_EQ(h().range_count, 1);
-  EXPECT_EQ(Values(), XyIntensities(xy));
+  EXPECT_EQ(Values(), test::SecondColumn(xy));
 }
 
 TEST_F(UdfTest, RealCrLfFileWithEmptySampleMatchesItsXyExport) {
@@ -109,7 +96,7 @@ TEST_F(UdfTest, RealCrLfFileWithEmptySampleMatchesItsXyExport) {
   EXPECT_EQ(FieldText(h().measure_date), "06/03/25");
   EXPECT_EQ(FieldText(h().measure_time), "10:45");
   EXPECT_DOUBLE_EQ(r().two_theta_start, 10.02343);
-  std::vector<float> expected = XyIntensities(xy);
+  std::vector<float> expected = test::SecondColumn(xy);
   ASSERT_EQ(expected.size(), 3046u);
   EXPECT_EQ(Values(), expected);
 }

@@ -36,19 +36,6 @@ class XyReader : public ::testing::Test {
   std::unique_ptr<CTalvorDoc> doc_;
 };
 
-// The second column of every line that reads as numbers.
-std::vector<float> SecondColumn(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<float> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    fields.imbue(std::locale::classic());
-    double x = 0, y = 0;
-    if (fields >> x >> y) out.push_back(static_cast<float>(y));
-  }
-  return out;
-}
 
 TEST_F(XyReader, OwnExportsReadBackWithTheirValues) {
   const std::vector<float> values = {187.0f, 0.0f, 1.09375f, 0.1f, 1234567.0f, 3.3333333f, 65536.5f, 2.0f};
@@ -93,7 +80,7 @@ TEST_F(XyReader, RealFilesOpenWithTheValuesTheyHold) {
     ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
     EXPECT_EQ(doc.source_format(), SourceFormat::XyText);
     ASSERT_EQ(doc.point_count(), c.points);
-    EXPECT_EQ(doc.values(), SecondColumn(path));
+    EXPECT_EQ(doc.values(), test::SecondColumn(path));
     EXPECT_NEAR(doc.range_header().two_theta_start, c.start, 1e-6);
     EXPECT_NEAR(doc.range_header().step_size, c.step, 1e-6);
     // A third column that is not the counts' square root is said to be lost.

@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <QTest>
+
 #include "app/desktop_port.h"
+#include "app/main_frame.h"
+#include "app/talvor_app.h"
 #include "core/document.h"
 #include "core/record.h"
 
@@ -114,6 +118,16 @@ inline QString WriteMultiRangeRaw(const QString& path, int ranges, int points) {
 
 inline bool MentionsFile(const std::string& text, const QString& path) {
   return text.find(QFileInfo(path).fileName().toStdString()) != std::string::npos;
+}
+
+// Starts the application with the port and its main window shown; null
+// when it does not start.
+inline CMainFrame* StartApp(CTalvorApp& app, RecordingPort& port) {
+  app.SetPort(&port);
+  if (!app.InitInstance({"talvor"})) return nullptr;
+  // Offscreen, exposure is immediate; a window never shown fails the tests that look at it.
+  if (!QTest::qWaitForWindowExposed(app.main_frame())) qWarning("main window was not exposed");
+  return app.main_frame();
 }
 
 }  // namespace talvor::test

@@ -27,6 +27,7 @@
 
 using namespace talvor;
 using talvor::test::RecordingPort;
+using talvor::test::StartApp;
 
 namespace {
 
@@ -49,11 +50,6 @@ class DesktopPlotTest : public QObject {
   char arg0_[7] = "talvor";
   char* argv_[1] = {arg0_};
 
-  CMainFrame* Start(CTalvorApp& app, RecordingPort& port) {
-    app.SetPort(&port);
-    if (!app.InitInstance({"talvor"})) return nullptr;
-    return app.main_frame();
-  }
 
  private slots:
   void initTestCase() { QVERIFY(settings_dir_.isValid() && files_.isValid()); }
@@ -63,7 +59,7 @@ class DesktopPlotTest : public QObject {
     const QString path = test::WriteThreeRangeUxd(files_.filePath("three.uxd"));
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     QVERIFY(frame && frame->OpenDocumentFile(path));
     CChildFrame* child = frame->frames().front();
     frame->OnWindowNew();
@@ -100,7 +96,7 @@ class DesktopPlotTest : public QObject {
     const QString path = test::WriteThreeRangeUxd(files_.filePath("vanishing.uxd"));
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     QVERIFY(frame && frame->OpenDocumentFile(path));
     CChildFrame* child = frame->frames().front();
     QVERIFY(QFile::remove(path));
@@ -115,7 +111,7 @@ class DesktopPlotTest : public QObject {
     if (!QFileInfo::exists(sample)) QSKIP("real sample uxd/polefig68.uxd not present here");
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     QVERIFY(frame && frame->OpenDocumentFile(sample));
     CChildFrame* child = frame->frames().front();
     QCOMPARE(child->range_selector()->text(), QStringLiteral("Range 1 of 68"));
@@ -130,7 +126,7 @@ class DesktopPlotTest : public QObject {
     const QString path = test::WriteRawFile(files_.filePath("whole.raw"), 50);
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     QVERIFY(frame && frame->OpenDocumentFile(path));
     CChildFrame* child = frame->frames().front();
     QVERIFY(!child->range_selector()->isVisibleTo(child));
@@ -144,7 +140,7 @@ class DesktopPlotTest : public QObject {
     QVERIFY(file.resize(file.size() - 40 * 4));
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     QVERIFY(frame && frame->OpenDocumentFile(path));
     CChildFrame* child = frame->frames().front();
     QVERIFY(child->incomplete_bar()->isVisibleTo(child));
@@ -173,7 +169,7 @@ class DesktopPlotTest : public QObject {
     QVERIFY(file.resize(file.size() - cut));
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     QVERIFY(frame && frame->OpenDocumentFile(path));
     CChildFrame* child = frame->frames().front();
     QCOMPARE(child->range(), 1);
@@ -210,7 +206,7 @@ class DesktopPlotTest : public QObject {
     const QString path = test::WriteThreeRangeUxd(files_.filePath("source3.uxd"));
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     QVERIFY(frame && frame->OpenDocumentFile(path));
     CChildFrame* child = frame->frames().front();
     QVERIFY(frame->ShowRange(child, 2));
@@ -287,7 +283,7 @@ class DesktopPlotTest : public QObject {
                                          "_FILEVERSION=2\n_WL1=1.5406\n_STEPSIZE=0.02\n_START=10\n_2THETA=10\n_CPS\n 12.5 30 7.25\n");
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     QVERIFY(frame && frame->OpenDocumentFile(path));
     PatternPlot* plot = frame->frames().front()->plot();
     QCOMPARE(plot->yAxis->label(), QStringLiteral("Intensity (counts per second)"));
@@ -343,7 +339,7 @@ class DesktopPlotTest : public QObject {
     const QString path = test::WriteRawFile(files_.filePath("plotme.raw"), 50);
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     QVERIFY(frame && frame->OpenDocumentFile(path));
     port.save_answer = files_.filePath("plotme-figure");  // no extension: the filter's
     port.choose_filter = QStringLiteral("SVG Image (*.svg)");
@@ -362,7 +358,7 @@ class DesktopPlotTest : public QObject {
     const QString path = test::WriteRawFile(files_.filePath("menu-scale.raw"), 50);
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     QVERIFY(frame && frame->OpenDocumentFile(path));
     PatternPlot* plot = frame->frames().front()->plot();
     Action(frame, "actionScaleLog")->trigger();
@@ -378,7 +374,7 @@ class DesktopPlotTest : public QObject {
   void compareOverlaysTheOpenDocuments() {
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     QVERIFY(frame->OpenDocumentFile(test::WriteRawFile(files_.filePath("first.raw"), 50)));
     QVERIFY(!Action(frame, "actionCompare")->isEnabled());
     QVERIFY(frame->OpenDocumentFile(test::WriteRawFile(files_.filePath("second.raw"), 80)));

@@ -25,6 +25,7 @@
 
 using namespace talvor;
 using talvor::test::RecordingPort;
+using talvor::test::StartApp;
 
 namespace {
 
@@ -52,13 +53,6 @@ class DesktopWindowsTest : public QObject {
   char arg0_[7] = "talvor";
   char* argv_[1] = {arg0_};
 
-  CMainFrame* Start(CTalvorApp& app, RecordingPort& port) {
-    app.SetPort(&port);
-    if (!app.InitInstance({"talvor"})) return nullptr;
-    // Offscreen, exposure is immediate; a window never shown fails the tests that look at it.
-    if (!QTest::qWaitForWindowExposed(app.main_frame())) qWarning("main window was not exposed");
-    return app.main_frame();
-  }
 
  private slots:
   void initTestCase() { QVERIFY(settings_dir_.isValid() && files_.isValid()); }
@@ -67,7 +61,7 @@ class DesktopWindowsTest : public QObject {
   void newWindowsOpenFullyVisibleAndCascadeKeepsThemUsable() {
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     for (int i = 0; i < 14; ++i) {
       QVERIFY(frame->OnFileNew());
       QVERIFY2(FullyInside(frame->frames().back(), frame->mdi_area()), qPrintable(QString::number(i)));
@@ -85,7 +79,7 @@ class DesktopWindowsTest : public QObject {
   void windowMenuListsTheOpenWindows() {
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     QVERIFY(frame->OpenDocumentFile(test::WriteRawFile(files_.filePath("one.raw"), 20)));
     QVERIFY(frame->OpenDocumentFile(test::WriteRawFile(files_.filePath("two.raw"), 20)));
     QMenu* window = MenuNamed(frame, QStringLiteral("&Window"));
@@ -109,7 +103,7 @@ class DesktopWindowsTest : public QObject {
     {
       RecordingPort port;
       CTalvorApp app(argc_, argv_);
-      CMainFrame* frame = Start(app, port);
+      CMainFrame* frame = StartApp(app, port);
       frame->resize(900, 640);
       QVERIFY(frame->OpenDocumentFile(test::WriteRawFile(files_.filePath("split.raw"), 20)));
       QSplitter* s = frame->frames().front()->splitter();
@@ -122,7 +116,7 @@ class DesktopWindowsTest : public QObject {
     QCOMPARE(settings.value("MainWindow/Splitter").toByteArray(), splitter);
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     QCOMPARE(frame->size(), QSize(900, 640));
     QVERIFY(frame->OpenDocumentFile(files_.filePath("split.raw")));
     QCOMPARE(frame->frames().front()->splitter()->saveState(), splitter);
@@ -168,7 +162,7 @@ class DesktopWindowsTest : public QObject {
   void copyGivesTheSelectedRowsAndIsEnabledOnlyWithThem() {
     RecordingPort port;
     CTalvorApp app(argc_, argv_);
-    CMainFrame* frame = Start(app, port);
+    CMainFrame* frame = StartApp(app, port);
     QVERIFY(frame->OpenDocumentFile(test::WriteRawFile(files_.filePath("copy.raw"), 30)));
     CTalvorView* view = frame->frames().front()->view();
     QAction* copy = Action(frame, "actionCopy");
