@@ -82,11 +82,13 @@ std::size_t Reference(std::string_view text, std::string& out) {
 // Appends raw text with its references expanded and its line ends made
 // "\n" (in attribute values every blank made ' ', "\r\n" one ' ').
 void AppendDecoded(std::string& out, std::string_view raw, bool attribute) {
-  const char* special = attribute ? "&\r\n\t" : "&\r";
   for (;;) {
-    const std::size_t at = raw.find_first_of(special);
+    std::size_t at = 0;
+    while (at < raw.size() && raw[at] != '&' && raw[at] != '\r' &&
+           !(attribute && (raw[at] == '\n' || raw[at] == '\t')))
+      ++at;
     out.append(raw.substr(0, at));
-    if (at == std::string_view::npos) return;
+    if (at == raw.size()) return;
     raw.remove_prefix(at);
     std::size_t used = 1;
     if (raw[0] == '&') {
@@ -379,7 +381,7 @@ void XmlStream::AddText(std::string_view raw, bool cdata) {
     return;
   }
   run_kept_ = true;
-  if (!run_has_ink_) run_has_ink_ = raw.find_first_not_of(" \t\r\n") != std::string_view::npos;
+  if (!run_has_ink_) run_has_ink_ = std::any_of(raw.begin(), raw.end(), [](char c) { return !IsBlank(c); });
   AppendDecoded(run_, raw, false);
   if (run_.size() > kLongestXmlUnit)
     Refuse("an element's text is longer than " + GroupDigits(static_cast<int64_t>(kLongestXmlUnit)) + " bytes");

@@ -25,6 +25,7 @@
 #include "formats/registry.h"
 #include "core/scanned_axis.h"
 #include "formats/common/scan_grid.h"
+#include "formats/common/text_buffer.h"
 #include "formats/common/whole_number.h"
 #include "formats/common/number_columns.h"
 #include "formats/common/xml_items.h"
@@ -72,12 +73,12 @@ bool IsRawData(std::string_view name) {
 
 using pugi::xml_node;
 
+// A number between blanks or tabs; ParseNumber reads a '+' before it as
+// from_chars would after one '+' is taken off.
 bool ToNumber(std::string_view token, double& value) {
   while (!token.empty() && (token.front() == ' ' || token.front() == '\t')) token.remove_prefix(1);
   while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) token.remove_suffix(1);
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-  return ec == std::errc() && end == token.data() + token.size() && std::isfinite(value);
+  return ParseNumber(token, value);
 }
 
 std::string Text(xml_node node) {
@@ -199,14 +200,23 @@ class DatumRows : public XmlStream::Bulk {
  public:
   // Datum children of a DataRoute in <RawData>/<DataRoutes>.
   bool Takes(xml_node parent, std::string_view name) override {
-    if (name != "Datum" || std::strcmp(parent.name(), "DataRoute") != 0) return false;
+    if (name != "Datum") return false;
+    if (parent == last_parent_) return true;  // the next row of the same route
+    if (std::strcmp(parent.name(), "DataRoute") != 0) return false;
     xml_node routes = parent.parent();
-    return std::strcmp(routes.name(), "DataRoutes") == 0 && routes.parent() == routes.root().child("RawData");
+    if (std::strcmp(routes.name(), "DataRoutes") != 0 || routes.parent() != routes.root().child("RawData"))
+      return false;
+    last_parent_ = parent;
+    return true;
   }
   void Take(xml_node route, std::string_view text) override {
-    // Only the first <DataRoutes> is read.
-    if (route.parent() != route.parent().parent().child("DataRoutes")) return;
-    NumberColumns& rows = Of(route);
+    if (route != last_route_) {
+      last_route_ = route;
+      // Only the first <DataRoutes> is read.
+      last_index_ = route.parent() == route.parent().parent().child("DataRoutes") ? IndexOf(route) : kNone;
+    }
+    if (last_index_ == kNone) return;
+    NumberColumns& rows = routes_[last_index_].second;
     // Reading stops at the first row that is not numbers: none after it is looked at.
     if (rows.rows() > 0 && rows.Width(rows.rows() - 1) < 0) return;
     double values[kMostColumns];
@@ -220,13 +230,16 @@ class DatumRows : public XmlStream::Bulk {
   }
 
  private:
-  NumberColumns& Of(xml_node route) {
-    if (!routes_.empty() && routes_.back().first == route) return routes_.back().second;
-    for (auto& [node, rows] : routes_)
-      if (node == route) return rows;
-    return routes_.emplace_back(route, NumberColumns()).second;
+  static constexpr std::size_t kNone = SIZE_MAX;
+  std::size_t IndexOf(xml_node route) {
+    for (std::size_t i = 0; i < routes_.size(); ++i)
+      if (routes_[i].first == route) return i;
+    routes_.emplace_back(route, NumberColumns());
+    return routes_.size() - 1;
   }
   std::vector<std::pair<xml_node, NumberColumns>> routes_;
+  xml_node last_parent_, last_route_;
+  std::size_t last_index_ = kNone;
 };
 
 bool ReadRows(const NumberColumns& table, const Columns& c, int axis_column, int theta_column, Rows& rows,
