@@ -337,6 +337,13 @@ bool XmlStream::Attributes(std::string_view rest, pugi::xml_node node) {
 
 void XmlStream::OpenElement(std::string_view name, std::string_view attributes, bool empty) {
   EndRun();
+  // Elements inside bulk ones are not in the tree, but each open one costs
+  // a frame: their depth is bounded like the tree's size.
+  if (open_.size() >= kMostXmlElements) {
+    Refuse("the XML document nests elements more than " + GroupDigits(static_cast<int64_t>(kMostXmlElements)) +
+           " deep");
+    return;
+  }
   Frame frame;
   const bool inside = !open_.empty() && (open_.back().bulk || open_.back().in_bulk);
   pugi::xml_node parent = open_.empty() ? pugi::xml_node(doc_) : open_.back().node;

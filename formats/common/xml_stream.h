@@ -11,7 +11,7 @@
 //
 // Bounds: a document type declaration is refused (no entity can be
 // declared, let alone expanded); the tree holds at most kMostXmlElements
-// elements; a tag, comment or text kept longer than kLongestXmlUnit bytes
+// elements, and no more are open at once; a tag, comment or text kept longer than kLongestXmlUnit bytes
 // is refused. Nesting is walked with a stack on the heap. The text is read
 // as UTF-8, or as Latin-1 where its declaration says so (as pugixml does);
 // UTF-16 and UTF-32 documents are refused.

@@ -116,6 +116,12 @@ TEST(XmlStream, RefusesWhatItDoesNotRead) {
          return many;
        }() + "</a>",
        "more than 200,000 elements"},
+      {"deep inside a bulk element", "<a><row>" + [] {
+         std::string deep;
+         for (std::size_t i = 0; i <= kMostXmlElements; ++i) deep += "<b>";
+         return deep;
+       }(),
+       "nests elements more than 200,000 deep"},
   };
   for (const auto& c : cases) {
     for (std::size_t piece : {std::size_t{0}, std::size_t{3}}) {
