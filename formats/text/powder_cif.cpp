@@ -14,7 +14,6 @@
 // descriptions of the layout in GSAS-II (imports/G2pwd_CIF.py) and xylib
 // (xylib/pdcif.cpp).
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -140,16 +139,22 @@ bool PlainCifNumber(std::string_view token, double& value, double& su) {
   return true;
 }
 
-// How many times c occurs in text, eight bytes at a time.
+// How many times c occurs in text, eight bytes at a time: each byte lane
+// of `lanes` counts its matches, summed before one could pass 255.
 std::size_t CountByte(std::string_view text, char c) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  const uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(c);
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kOnes = 0x0101010101010101ULL, kPairs = 0x00FF00FF00FF00FFULL;
+  const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
   std::size_t n = 0, i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    const uint64_t x = word ^ pattern;  // bytes equal to c are zero
-    n += static_cast<std::size_t>(std::popcount(~(((x & kLow7) + kLow7) | x | kLow7)));
+  while (i + 8 <= text.size()) {
+    uint64_t lanes = 0;
+    for (int k = 0; k < 255 && i + 8 <= text.size(); ++k, i += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      const uint64_t x = word ^ pattern;  // bytes equal to c are zero
+      lanes += (~(((x & kLow7) + kLow7) | x | kLow7)) >> 7;  // 1 in each lane that matched
+    }
+    const uint64_t pairs = (lanes & kPairs) + ((lanes >> 8) & kPairs);
+    n += static_cast<std::size_t>((pairs * 0x0001000100010001ULL) >> 48);
   }
   for (; i < text.size(); ++i) n += text[i] == c;
   return n;
@@ -331,7 +336,7 @@ Columns PatternColumns(const std::vector<std::string>& tags, PatternLoop& p) {
 void PatternValue(PatternLoop& p, const Columns& c, int column, std::string_view v, std::size_t row) {
   if (column != c.y && column != c.x) return;
   double number = 0, su = -1;
-  const bool plain = column == c.y && PlainCifNumber(v, number, su);
+  const bool plain = PlainCifNumber(v, number, su);
   if (!plain && !CifNumber(v, number)) {
     if (p.problem.empty())
       p.problem = CFormat("row %zu of the loop gives \"%.*s\" for %s, which is not a number", row + 1,
@@ -340,7 +345,7 @@ void PatternValue(PatternLoop& p, const Columns& c, int column, std::string_view
     return;
   }
   if (column != c.y) {
-    p.x.push_back(number);
+    p.x.push_back(number);  // an uncertainty of a position is not kept
     return;
   }
   AddTextValue(p.y, p.precise, number);
