@@ -98,14 +98,14 @@ double CifUncertainty(std::string_view token) {
 }
 
 // A CIF number in its usual form, "-12.345" or "4546(67)", read in one
-// pass: the same value and uncertainty as CifNumber and CifUncertainty give
+// pass from p up to the blank or end after it: the same value and
+// uncertainty (-1 when none is given) as CifNumber and CifUncertainty give
 // (a mantissa of at most 15 digits divided by an exact power of ten).
-// False for any other form, which those then read.
-bool PlainCifNumber(std::string_view token, double& value, double& su) {
+// Returns where the number ends, or null for any other form, which those
+// then read.
+const char* PlainCifNumber(const char* p, const char* end, double& value, double& su) {
   static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const char* p = token.data();
-  const char* const end = p + token.size();
   const bool negative = p < end && *p == '-';
   if (p < end && (*p == '-' || *p == '+')) ++p;
   uint64_t mantissa = 0;
@@ -121,23 +121,31 @@ bool PlainCifNumber(std::string_view token, double& value, double& su) {
       break;
     }
   }
-  if (digits == 0 || digits > 15) return false;
+  if (digits == 0 || digits > 15) return nullptr;
   const int places = decimals < 0 ? 0 : decimals;
-  value = static_cast<double>(mantissa) / kTens[places];
+  // Whole counts, the most common values, need no division.
+  value = places == 0 ? static_cast<double>(mantissa) : static_cast<double>(mantissa) / kTens[places];
   if (negative) value = -value;
   su = -1;
-  if (p == end) return true;
-  if (*p != '(' || end[-1] != ')' || places >= 10) return false;
+  if (p == end || IsSpace(*p)) return p;
+  if (*p != '(' || places >= 10) return nullptr;
   uint64_t units = 0;
   int su_digits = 0;
-  for (++p; p < end - 1; ++p, ++su_digits) {
-    if (*p < '0' || *p > '9') return false;
-    units = units * 10 + static_cast<uint64_t>(*p - '0');
-  }
-  if (su_digits == 0 || su_digits > 15) return false;
-  su = static_cast<double>(units) / kTens[places];
-  return true;
+  for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++su_digits) units = units * 10 + static_cast<uint64_t>(*p - '0');
+  if (p == end || *p != ')' || su_digits == 0 || su_digits > 15) return nullptr;
+  ++p;
+  if (p < end && !IsSpace(*p)) return nullptr;
+  su = places == 0 ? static_cast<double>(units) : static_cast<double>(units) / kTens[places];
+  return p;
 }
+
+// A value of a pattern loop as the scanner found it: read already when it
+// is a plain number.
+struct LoopValue {
+  std::string_view word;
+  bool read = false;
+  double number = 0, su = -1;
+};
 
 // How many times c occurs in text, eight bytes at a time: each byte lane
 // of `lanes` counts its matches, summed before one could pass 255.
@@ -184,9 +192,10 @@ class CifScanner {
   }
   std::size_t lines_left() const { return CountByte(text_.substr(std::min(pos_, text_.size())), '\n'); }
 
-  // The next token when it is a plain bare value, as most in a loop are;
-  // false, having passed over blanks only, when Next must tell what it is.
-  bool NextPlainValue(std::string_view& word) {
+  // The next token when it is a plain bare value, as most in a loop are,
+  // read as a number on the way where it is one; false, having passed over
+  // blanks only, when Next must tell what it is.
+  bool NextPlainValue(LoopValue& v) {
     if (has_peeked_) return false;
     while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
     if (pos_ >= text_.size()) return false;
@@ -195,9 +204,14 @@ class CifScanner {
       case 'd': case 'D': case 'l': case 'L': case 's': case 'S': case 'g': case 'G': return false;
       default: break;
     }
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && !IsSpace(text_[pos_])) ++pos_;
-    word = text_.substr(start, pos_ - start);
+    const char* const start = text_.data() + pos_;
+    const char* const end = text_.data() + text_.size();
+    const char* stop = PlainCifNumber(start, end, v.number, v.su);
+    v.read = stop != nullptr;
+    if (!stop)
+      for (stop = start; stop < end && !IsSpace(*stop);) ++stop;
+    v.word = std::string_view(start, static_cast<std::size_t>(stop - start));
+    pos_ += v.word.size();
     return true;
   }
 
@@ -333,10 +347,11 @@ Columns PatternColumns(const std::vector<std::string>& tags, PatternLoop& p) {
   return c;
 }
 
-void PatternValue(PatternLoop& p, const Columns& c, int column, std::string_view v, std::size_t row) {
+void PatternValue(PatternLoop& p, const Columns& c, int column, const LoopValue& value, std::size_t row) {
   if (column != c.y && column != c.x) return;
-  double number = 0, su = -1;
-  const bool plain = PlainCifNumber(v, number, su);
+  const std::string_view v = value.word;
+  const bool plain = value.read;
+  double number = value.number, su = plain ? value.su : -1.0;
   if (!plain && !CifNumber(v, number)) {
     if (p.problem.empty())
       p.problem = CFormat("row %zu of the loop gives \"%.*s\" for %s, which is not a number", row + 1,
@@ -376,18 +391,18 @@ void ReadLoop(CifScanner& scan, Block& block) {
   }
   scan.Unget(t);
   std::size_t column = 0, row = 0;  // counted, not divided: this runs per value
-  for (std::string_view word;; ++column) {
+  for (LoopValue value;; ++column) {
     if (column == tags.size()) {
       column = 0;
       ++row;
     }
-    if (pattern && scan.NextPlainValue(word)) {
-      PatternValue(p, c, static_cast<int>(column), word, row);
+    if (pattern && scan.NextPlainValue(value)) {
+      PatternValue(p, c, static_cast<int>(column), value, row);
       continue;
     }
     t = scan.Next();
     if (t.kind != Token::Value || tags.empty()) break;
-    if (pattern) PatternValue(p, c, static_cast<int>(column), t.text, row);
+    if (pattern) PatternValue(p, c, static_cast<int>(column), LoopValue{t.text}, row);
     else if (row < kRowsKept) block.loop_values[tags[column]].emplace_back(t.text);
   }
   scan.Unget(t);
