@@ -15,6 +15,7 @@ Cases (each with its aim):
   text         every text export of that file            against cp of its own output
   cif, ras     1,000,000-point powder CIF and RAS to RAW against cp of the source
   brml         1,000,000-point BRML to RAW               against unzip -p of its data member
+  xrdml        1,000,000-point XRDML to RAW              against cp of the source (aim: its peak memory)
   ranges       --all-ranges of 100 x 10,000 points into 100 XY files
                                                          against cp -r of a folder of those outputs
 """
@@ -91,6 +92,11 @@ def make_inputs(build, work, cases):
                         os.path.join(work, "pattern.cif"), "1000000"], check=True)
     if "ras" in cases or "brml" in cases:
         subprocess.run([sys.executable, os.path.join(HERE, "make_rigaku_bruker.py"), work, "1000000"], check=True)
+    if "xrdml" in cases:
+        # Written by the talvor-cli measured: its own XRDML export of the pattern.
+        subprocess.run([os.path.join(build, "talvor-cli"), "convert", os.path.join(work, "p1m.raw"), "--format",
+                        "xrdml", "-o", os.path.join(work, "pattern.xrdml")],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if "ranges" in cases:
         # 100 ranges of 10,000 points: range 1 of a made pattern, repeated.
         one = os.path.join(work, "one.raw")
@@ -106,7 +112,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--repeat", type=int, default=int(os.environ.get("REPEAT", "7")))
     parser.add_argument("--build", default=os.environ.get("TALVOR_BUILD_DIR", os.path.join(HERE, "..", "build")))
-    parser.add_argument("cases", nargs="*", default=["start", "raw", "text", "cif", "ras", "brml", "ranges"])
+    parser.add_argument("cases", nargs="*", default=["start", "raw", "text", "cif", "ras", "brml", "xrdml", "ranges"])
     args = parser.parse_args()
     cli = os.path.join(args.build, "talvor-cli")
     work = tempfile.mkdtemp(prefix="talvor-ratios.")
@@ -136,6 +142,9 @@ def main():
             unzip = "unzip -p '%s' Experiment0/RawData0.xml >/dev/null" % w("pattern.brml")
             row("1M-point BRML -> RAW", "unzip -p", paired([cli, "convert", w("pattern.brml"), "-o", w("o.RAW")],
                                                            unzip, args.repeat), "3x", 64)
+        if "xrdml" in args.cases:
+            row("1M-point XRDML -> RAW", "cp", paired([cli, "convert", w("pattern.xrdml"), "-o", w("o.RAW")],
+                                                      ["cp", w("pattern.xrdml"), w("c")], args.repeat), "-", 64)
         if "ranges" in args.cases:
             outs, copy = w("ranges_out"), w("ranges_copy")
             os.mkdir(outs)

@@ -60,13 +60,12 @@ long SeekSource(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 int CloseNothing(voidpf, voidpf) { return 0; }
 int SourceError(voidpf, voidpf stream) { return static_cast<SourceFile*>(stream)->error(); }
 
-uint32_t Crc32(const std::string& bytes) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+uLong AddToCrc(uLong crc, std::string_view bytes) {
   constexpr std::size_t kPiece = 1u << 30;
   for (std::size_t at = 0; at < bytes.size(); at += kPiece)
     crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at),
                 static_cast<uInt>(std::min(kPiece, bytes.size() - at)));
-  return static_cast<uint32_t>(crc);
+  return crc;
 }
 
 std::string ZipErrorText(int code) {
@@ -80,7 +79,7 @@ std::string ZipErrorText(int code) {
   }
 }
 
-// Inflates (or copies) the raw bytes of the open member into bytes, no
+// Inflates (or copies) the raw bytes of the open member into the sink, no
 // further than `declared`; a member that would go on is refused by the caller.
 class MemberExpander {
  public:
@@ -95,22 +94,31 @@ class MemberExpander {
 
   // Z_OK to go on, Z_STREAM_END when done, Z_BUF_ERROR when the member
   // expands beyond `declared`, another zlib code when damaged.
-  int Add(const char* raw, std::size_t n, uint64_t declared, std::string& bytes);
+  int Add(const char* raw, std::size_t n, uint64_t declared, const ZipContainer::MemberSink& sink);
   bool ended() const { return method_ == kStored || ended_; }
+  uint64_t produced() const { return produced_; }
+  uint32_t crc() const { return static_cast<uint32_t>(crc_); }
 
  private:
   int method_;
   bool ready_ = false;
   bool ended_ = false;
+  uint64_t produced_ = 0;
+  uLong crc_ = crc32(0L, Z_NULL, 0);
   z_stream stream_{};
-};
 
-int MemberExpander::Add(const char* raw, std::size_t n, uint64_t declared, std::string& bytes) {
-  if (method_ == kStored) {
-    if (bytes.size() + n > declared) return Z_BUF_ERROR;
-    bytes.append(raw, n);
+  // Hands on what was expanded, refused once it runs past `declared`.
+  int Emit(const char* bytes, std::size_t n, uint64_t declared, const ZipContainer::MemberSink& sink) {
+    if (produced_ + n > declared) return Z_BUF_ERROR;
+    produced_ += n;
+    crc_ = AddToCrc(crc_, {bytes, n});
+    sink({bytes, n});
     return Z_OK;
   }
+};
+
+int MemberExpander::Add(const char* raw, std::size_t n, uint64_t declared, const ZipContainer::MemberSink& sink) {
+  if (method_ == kStored) return Emit(raw, n, declared, sink);
   if (!ready_) return Z_MEM_ERROR;
   stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw));
   stream_.avail_in = static_cast<uInt>(n);
@@ -120,9 +128,7 @@ int MemberExpander::Add(const char* raw, std::size_t n, uint64_t declared, std::
     stream_.avail_out = sizeof out;
     const int z = inflate(&stream_, Z_NO_FLUSH);
     if (z != Z_OK && z != Z_STREAM_END) return z == Z_NEED_DICT ? Z_DATA_ERROR : z;
-    const std::size_t made = sizeof out - stream_.avail_out;
-    if (bytes.size() + made > declared) return Z_BUF_ERROR;
-    bytes.append(out, made);
+    if (Emit(out, sizeof out - stream_.avail_out, declared, sink) != Z_OK) return Z_BUF_ERROR;
     ended_ = z == Z_STREAM_END;
   }
   return ended_ ? Z_STREAM_END : Z_OK;
@@ -185,67 +191,79 @@ std::unique_ptr<ZipContainer> ZipContainer::Open(SourceFile& file, ReadContext& 
 
 ZipContainer::~ZipContainer() { unzClose(static_cast<unzFile>(archive_)); }
 
-bool ZipContainer::ReadMember(std::string_view name, int64_t limit, std::string& bytes, ReadContext& ctx) {
+bool ZipContainer::LocateMember(std::string_view name, int64_t limit, MemberInfo& member, ReadContext& ctx) {
   unzFile archive = static_cast<unzFile>(archive_);
-  const std::string member(name);
+  member.name = std::string(name);
   unz_file_info64 info;
-  int err = unzLocateFile(archive, member.c_str(), 1);
+  int err = unzLocateFile(archive, member.name.c_str(), 1);
   if (err == UNZ_OK) err = unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0);
   if (err != UNZ_OK) {
-    ctx.diag.Fail("the zip member " + member + " cannot be read: " + ZipErrorText(err));
+    ctx.diag.Fail("the zip member " + member.name + " cannot be read: " + ZipErrorText(err));
     return false;
   }
   const int64_t allowed = std::min(limit, kContainerBudget - expanded_);
   if (info.uncompressed_size > static_cast<uint64_t>(allowed)) {
-    ctx.diag.Fail("the zip member " + member + " would expand to " +
+    ctx.diag.Fail("the zip member " + member.name + " would expand to " +
                   GroupDigits(static_cast<int64_t>(std::min<uint64_t>(info.uncompressed_size, INT64_MAX))) +
                   " bytes, more than the " + GroupDigits(allowed) + " this reader accepts");
     return false;
   }
   if ((info.flag & kEncryptedFlag) || (info.compression_method != kStored && info.compression_method != kDeflated)) {
-    ctx.diag.Fail("the zip member " + member + " cannot be opened: it is " +
+    ctx.diag.Fail("the zip member " + member.name + " cannot be opened: it is " +
                   ((info.flag & kEncryptedFlag) ? std::string("encrypted")
                                                 : "compressed by method " + std::to_string(info.compression_method)));
     return false;
   }
+  member.method = static_cast<int>(info.compression_method);
+  member.declared = info.uncompressed_size;
+  member.crc = static_cast<uint32_t>(info.crc);
+  return true;
+}
+
+bool ZipContainer::ReadMember(std::string_view name, int64_t limit, std::string& bytes, ReadContext& ctx) {
+  MemberInfo member;
+  if (!LocateMember(name, limit, member, ctx)) return false;
   bytes.clear();
   // Room for the declared size, up to a first share: the sizes in the
   // directory are the file's word, so memory beyond that grows only with
   // the bytes the member really expands to.
-  bytes.reserve(static_cast<std::size_t>(std::min<uint64_t>(info.uncompressed_size, kRoomAhead)));
-  const bool ok = ExpandMember(member, info.compression_method, info.uncompressed_size, info.crc, bytes, ctx);
-  expanded_ += static_cast<int64_t>(bytes.size());
-  return ok;
+  bytes.reserve(static_cast<std::size_t>(std::min<uint64_t>(member.declared, kRoomAhead)));
+  return ExpandMember(member, [&bytes](std::string_view piece) { bytes.append(piece); }, ctx);
 }
 
-bool ZipContainer::ExpandMember(const std::string& member, int method, uint64_t declared, uint32_t crc,
-                                std::string& bytes, ReadContext& ctx) {
+bool ZipContainer::StreamMember(std::string_view name, int64_t limit, const MemberSink& sink, ReadContext& ctx) {
+  MemberInfo member;
+  return LocateMember(name, limit, member, ctx) && ExpandMember(member, sink, ctx);
+}
+
+bool ZipContainer::ExpandMember(const MemberInfo& member, const MemberSink& sink, ReadContext& ctx) {
   unzFile archive = static_cast<unzFile>(archive_);
   // The raw bytes, inflated here: the expansion is then bounded as it goes,
   // and one that runs past the declared size is told from a damaged one.
   int err = unzOpenCurrentFile2(archive, nullptr, nullptr, 1);
   if (err != UNZ_OK) {
-    ctx.diag.Fail("the zip member " + member + " cannot be opened: " + ZipErrorText(err));
+    ctx.diag.Fail("the zip member " + member.name + " cannot be opened: " + ZipErrorText(err));
     return false;
   }
-  MemberExpander expander(method);
+  MemberExpander expander(member.method);
   std::string chunk(kReadChunk, '\0');
   int z = Z_OK;
   for (;;) {
     const int n = unzReadCurrentFile(archive, chunk.data(), static_cast<unsigned>(chunk.size()));
     if (n < 0) z = n == UNZ_ERRNO ? Z_ERRNO : Z_DATA_ERROR;
     if (n <= 0 || z != Z_OK) break;
-    z = expander.Add(chunk.data(), static_cast<std::size_t>(n), declared, bytes);
+    z = expander.Add(chunk.data(), static_cast<std::size_t>(n), member.declared, sink);
     if (z != Z_OK) break;
   }
   unzCloseCurrentFile(archive);
+  expanded_ += static_cast<int64_t>(expander.produced());
   if (z == Z_BUF_ERROR) {
-    ctx.diag.Fail("the zip member " + member + " expands beyond the " + GroupDigits(static_cast<int64_t>(declared)) +
-                  " bytes it declares");
+    ctx.diag.Fail("the zip member " + member.name + " expands beyond the " +
+                  GroupDigits(static_cast<int64_t>(member.declared)) + " bytes it declares");
     return false;
   }
-  if ((z != Z_OK && z != Z_STREAM_END) || !expander.ended() || Crc32(bytes) != crc) {
-    ctx.diag.Fail("the zip member " + member + " is damaged: " +
+  if ((z != Z_OK && z != Z_STREAM_END) || !expander.ended() || expander.crc() != member.crc) {
+    ctx.diag.Fail("the zip member " + member.name + " is damaged: " +
                   ZipErrorText(z == Z_ERRNO ? UNZ_ERRNO : z == Z_OK || z == Z_STREAM_END ? UNZ_CRCERROR : Z_DATA_ERROR));
     return false;
   }

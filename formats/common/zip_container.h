@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,11 +39,24 @@ class ZipContainer {
   // beyond limit bytes (or the container's budget). False with the failure
   // noted.
   bool ReadMember(std::string_view name, int64_t limit, std::string& bytes, ReadContext& ctx);
+  // The same checks, with the expanded bytes handed to sink a piece at a
+  // time as they come (pieces of at most 64 KB), so that the member is never
+  // held whole. The sink sees every byte before the member's checksum is
+  // known: a false return means the member was refused after all.
+  using MemberSink = std::function<void(std::string_view piece)>;
+  bool StreamMember(std::string_view name, int64_t limit, const MemberSink& sink, ReadContext& ctx);
 
  private:
+  // What the directory says of a member about to be expanded.
+  struct MemberInfo {
+    std::string name;
+    int method = 0;
+    uint64_t declared = 0;
+    uint32_t crc = 0;
+  };
   explicit ZipContainer(void* archive) : archive_(archive) {}
-  bool ExpandMember(const std::string& member, int method, uint64_t declared, uint32_t crc, std::string& bytes,
-                    ReadContext& ctx);
+  bool LocateMember(std::string_view name, int64_t limit, MemberInfo& info, ReadContext& ctx);
+  bool ExpandMember(const MemberInfo& info, const MemberSink& sink, ReadContext& ctx);
   void* archive_;  // unzFile
   std::vector<std::string> names_;
   int64_t expanded_ = 0;  // bytes expanded so far from all members

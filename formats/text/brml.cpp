@@ -25,9 +25,11 @@
 #include "formats/registry.h"
 #include "core/scanned_axis.h"
 #include "formats/common/scan_grid.h"
+#include "formats/common/text_buffer.h"
 #include "formats/common/whole_number.h"
+#include "formats/common/number_columns.h"
 #include "formats/common/xml_items.h"
-#include "formats/common/xml_member.h"
+#include "formats/common/xml_stream.h"
 #include "formats/common/zip_container.h"
 
 #ifdef TALVOR_HAVE_PUGIXML
@@ -71,12 +73,12 @@ bool IsRawData(std::string_view name) {
 
 using pugi::xml_node;
 
+// A number between blanks or tabs; ParseNumber reads a '+' before it as
+// from_chars would after one '+' is taken off.
 bool ToNumber(std::string_view token, double& value) {
   while (!token.empty() && (token.front() == ' ' || token.front() == '\t')) token.remove_prefix(1);
   while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) token.remove_suffix(1);
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-  return ec == std::errc() && end == token.data() + token.size() && std::isfinite(value);
+  return ParseNumber(token, value);
 }
 
 std::string Text(xml_node node) {
@@ -191,16 +193,62 @@ int SplitRow(std::string_view text, double* values) {
   return n;
 }
 
-bool ReadRows(xml_node route, const Columns& c, int axis_column, int theta_column, Rows& rows, ReadContext& ctx) {
-  double values[kMostColumns];
-  std::size_t count = 0;
-  for (xml_node datum = route.child("Datum"); datum; datum = datum.next_sibling("Datum")) ++count;
-  rows.positions.reserve(count);
-  rows.counts.reserve(count);
-  int64_t row = 0;
-  for (xml_node datum = route.child("Datum"); datum; datum = datum.next_sibling("Datum")) {
-    ++row;
-    const int n = SplitRow(datum.child_value(), values);
+// The Datum rows of the routes, taken from the document as it streams by:
+// the numbers of each route's rows, held until its DataViews (which follow
+// the rows) say what the columns are.
+class DatumRows : public XmlStream::Bulk {
+ public:
+  // Datum children of a DataRoute in <RawData>/<DataRoutes>.
+  bool Takes(xml_node parent, std::string_view name) override {
+    if (name != "Datum") return false;
+    if (parent == last_parent_) return true;  // the next row of the same route
+    if (std::strcmp(parent.name(), "DataRoute") != 0) return false;
+    xml_node routes = parent.parent();
+    if (std::strcmp(routes.name(), "DataRoutes") != 0 || routes.parent() != routes.root().child("RawData"))
+      return false;
+    last_parent_ = parent;
+    return true;
+  }
+  void Take(xml_node route, std::string_view text) override {
+    if (route != last_route_) {
+      last_route_ = route;
+      // Only the first <DataRoutes> is read.
+      last_index_ = route.parent() == route.parent().parent().child("DataRoutes") ? IndexOf(route) : kNone;
+    }
+    if (last_index_ == kNone) return;
+    NumberColumns& rows = routes_[last_index_].second;
+    // Reading stops at the first row that is not numbers: none after it is looked at.
+    if (rows.rows() > 0 && rows.Width(rows.rows() - 1) < 0) return;
+    double values[kMostColumns];
+    rows.Add(values, SplitRow(text, values));
+  }
+  // The rows of a route; null when it has none.
+  const NumberColumns* Find(xml_node route) const {
+    for (const auto& [node, rows] : routes_)
+      if (node == route) return &rows;
+    return nullptr;
+  }
+
+ private:
+  static constexpr std::size_t kNone = SIZE_MAX;
+  std::size_t IndexOf(xml_node route) {
+    for (std::size_t i = 0; i < routes_.size(); ++i)
+      if (routes_[i].first == route) return i;
+    routes_.emplace_back(route, NumberColumns());
+    return routes_.size() - 1;
+  }
+  std::vector<std::pair<xml_node, NumberColumns>> routes_;
+  xml_node last_parent_, last_route_;
+  std::size_t last_index_ = kNone;
+};
+
+bool ReadRows(const NumberColumns& table, const Columns& c, int axis_column, int theta_column, Rows& rows,
+              ReadContext& ctx) {
+  rows.positions.reserve(static_cast<std::size_t>(table.rows()));
+  rows.counts.reserve(static_cast<std::size_t>(table.rows()));
+  for (int64_t i = 0; i < table.rows(); ++i) {
+    const int64_t row = i + 1;
+    const int n = table.Width(i);
     const int counts = c.counts >= 0 ? c.counts : n - 1;
     if (n < 0 || counts < 0 || counts >= n || axis_column >= n) {
       ctx.diag.Fail(CFormat("Datum row %lld is not a row of numbers with counts in column %d and the scan axis "
@@ -208,15 +256,16 @@ bool ReadRows(xml_node route, const Columns& c, int axis_column, int theta_colum
                             static_cast<long long>(row), counts + 1, axis_column + 1));
       return false;
     }
-    rows.positions.push_back(values[axis_column]);
+    rows.positions.push_back(table.At(i, axis_column));
     if (row == 1 && theta_column >= 0 && theta_column < n) {
-      rows.first_theta = values[theta_column];
+      rows.first_theta = table.At(i, theta_column);
       rows.has_theta = true;
     }
-    rows.counts.push_back(static_cast<float>(values[counts]));
-    if (c.absorption < n && values[c.absorption] != 1.0) {
+    rows.counts.push_back(static_cast<float>(table.At(i, counts)));
+    const double absorption = c.absorption < n ? table.At(i, c.absorption) : 1.0;
+    if (absorption != 1.0) {
       ++rows.absorbed;
-      rows.largest_absorption = std::max(rows.largest_absorption, values[c.absorption]);
+      rows.largest_absorption = std::max(rows.largest_absorption, absorption);
     }
   }
   return true;
@@ -322,7 +371,7 @@ void FillRouteHeader(xml_node raw, xml_node scan, const std::vector<ScanAxis>& a
     r.step_time = static_cast<float>(time);
 }
 
-bool ReadRoute(xml_node raw, xml_node route, Measurement& m, ReadContext& ctx) {
+bool ReadRoute(xml_node raw, xml_node route, const NumberColumns& table, Measurement& m, ReadContext& ctx) {
   xml_node scan = route.child("ScanInformation");
   std::vector<ScanAxis> axes = ScanAxesOf(scan);
   const int32_t number = static_cast<int32_t>(m.ranges.size()) + 1;
@@ -340,7 +389,7 @@ bool ReadRoute(xml_node raw, xml_node route, Measurement& m, ReadContext& ctx) {
   const int axis_column = ColumnOfAxis(c, axis_name, c.axes);
   const int theta_column = r.scan_type <= 1 ? ColumnOfAxis(c, "Theta", -1) : -1;
   Rows rows;
-  if (!ReadRows(route, c, axis_column, theta_column, rows, ctx)) return false;
+  if (!ReadRows(table, c, axis_column, theta_column, rows, ctx)) return false;
   double start = axes.empty() ? 0.0 : axes.front().start, step = axes.empty() ? 0.0 : axes.front().increment;
   std::vector<double> listed;
   if (rows.positions.size() == 1) start = rows.positions.front();
@@ -366,17 +415,26 @@ bool ReadRoute(xml_node raw, xml_node route, Measurement& m, ReadContext& ctx) {
   return true;
 }
 
+// The member is read as it inflates: a tree of all but its Datum rows,
+// whose numbers go straight into each route's table.
 bool ReadRawData(ZipContainer& zip, const std::string& name, Measurement& m, ReadContext& ctx) {
-  XmlMember member;
-  if (!ReadXmlMember(zip, name, kLargestRawData, member, ctx)) return false;
-  xml_node raw = member.doc.child("RawData");
+  DatumRows datums;
+  XmlStream xml(datums);
+  if (!zip.StreamMember(name, kLargestRawData, [&xml](std::string_view piece) { xml.Feed(piece); }, ctx))
+    return false;
+  if (!xml.Finish()) {
+    ctx.diag.Fail(name + ": " + xml.problem());
+    return false;
+  }
+  xml_node raw = xml.document().child("RawData");
   if (!raw) {
     ctx.diag.Fail(name + ": the root element is not <RawData>");
     return false;
   }
   for (xml_node route : raw.child("DataRoutes").children("DataRoute")) {
-    if (!route.child("Datum")) continue;
-    if (!ReadRoute(raw, route, m, ctx)) return false;
+    const NumberColumns* table = datums.Find(route);
+    if (!table) continue;
+    if (!ReadRoute(raw, route, *table, m, ctx)) return false;
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -96,6 +97,77 @@ double CifUncertainty(std::string_view token) {
   return digits * std::pow(10.0, exponent - decimals);
 }
 
+// A CIF number in its usual form, "-12.345" or "4546(67)", read in one
+// pass from p up to the blank or end after it: the same value and
+// uncertainty (-1 when none is given) as CifNumber and CifUncertainty give
+// (a mantissa of at most 15 digits divided by an exact power of ten).
+// Returns where the number ends, or null for any other form, which those
+// then read.
+const char* PlainCifNumber(const char* p, const char* end, double& value, double& su) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  uint64_t mantissa = 0;
+  int digits = 0, decimals = -1;
+  for (; p < end; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+      ++digits;
+      if (decimals >= 0) ++decimals;
+    } else if (*p == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || digits > 15) return nullptr;
+  const int places = decimals < 0 ? 0 : decimals;
+  // Whole counts, the most common values, need no division.
+  value = places == 0 ? static_cast<double>(mantissa) : static_cast<double>(mantissa) / kTens[places];
+  if (negative) value = -value;
+  su = -1;
+  if (p == end || IsSpace(*p)) return p;
+  if (*p != '(' || places >= 10) return nullptr;
+  uint64_t units = 0;
+  int su_digits = 0;
+  for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++su_digits) units = units * 10 + static_cast<uint64_t>(*p - '0');
+  if (p == end || *p != ')' || su_digits == 0 || su_digits > 15) return nullptr;
+  ++p;
+  if (p < end && !IsSpace(*p)) return nullptr;
+  su = places == 0 ? static_cast<double>(units) : static_cast<double>(units) / kTens[places];
+  return p;
+}
+
+// A value of a pattern loop as the scanner found it: read already when it
+// is a plain number.
+struct LoopValue {
+  std::string_view word;
+  bool read = false;
+  double number = 0, su = -1;
+};
+
+// How many times c occurs in text, eight bytes at a time: each byte lane
+// of `lanes` counts its matches, summed before one could pass 255.
+std::size_t CountByte(std::string_view text, char c) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kOnes = 0x0101010101010101ULL, kPairs = 0x00FF00FF00FF00FFULL;
+  const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+  std::size_t n = 0, i = 0;
+  while (i + 8 <= text.size()) {
+    uint64_t lanes = 0;
+    for (int k = 0; k < 255 && i + 8 <= text.size(); ++k, i += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      const uint64_t x = word ^ pattern;  // bytes equal to c are zero
+      lanes += (~(((x & kLow7) + kLow7) | x | kLow7)) >> 7;  // 1 in each lane that matched
+    }
+    const uint64_t pairs = (lanes & kPairs) + ((lanes >> 8) & kPairs);
+    n += static_cast<std::size_t>((pairs * 0x0001000100010001ULL) >> 48);
+  }
+  for (; i < text.size(); ++i) n += text[i] == c;
+  return n;
+}
+
 struct Token {
   enum Kind { End, Data, Loop, Tag, Value, Other } kind = End;
   std::string_view text;
@@ -118,9 +190,29 @@ class CifScanner {
     peeked_ = t;
     has_peeked_ = true;
   }
-  std::size_t lines_left() const {
-    const std::string_view rest = text_.substr(std::min(pos_, text_.size()));
-    return static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n'));
+  std::size_t lines_left() const { return CountByte(text_.substr(std::min(pos_, text_.size())), '\n'); }
+
+  // The next token when it is a plain bare value, as most in a loop are,
+  // read as a number on the way where it is one; false, having passed over
+  // blanks only, when Next must tell what it is.
+  bool NextPlainValue(LoopValue& v) {
+    if (has_peeked_) return false;
+    while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+    if (pos_ >= text_.size()) return false;
+    switch (text_[pos_]) {
+      case '#': case '\'': case '"': case '_': case ';':
+      case 'd': case 'D': case 'l': case 'L': case 's': case 'S': case 'g': case 'G': return false;
+      default: break;
+    }
+    const char* const start = text_.data() + pos_;
+    const char* const end = text_.data() + text_.size();
+    const char* stop = PlainCifNumber(start, end, v.number, v.su);
+    v.read = stop != nullptr;
+    if (!stop)
+      for (stop = start; stop < end && !IsSpace(*stop);) ++stop;
+    v.word = std::string_view(start, static_cast<std::size_t>(stop - start));
+    pos_ += v.word.size();
+    return true;
   }
 
  private:
@@ -255,10 +347,12 @@ Columns PatternColumns(const std::vector<std::string>& tags, PatternLoop& p) {
   return c;
 }
 
-void PatternValue(PatternLoop& p, const Columns& c, int column, std::string_view v, std::size_t row) {
+void PatternValue(PatternLoop& p, const Columns& c, int column, const LoopValue& value, std::size_t row) {
   if (column != c.y && column != c.x) return;
-  double number = 0;
-  if (!CifNumber(v, number)) {
+  const std::string_view v = value.word;
+  const bool plain = value.read;
+  double number = value.number, su = plain ? value.su : -1.0;
+  if (!plain && !CifNumber(v, number)) {
     if (p.problem.empty())
       p.problem = CFormat("row %zu of the loop gives \"%.*s\" for %s, which is not a number", row + 1,
                           static_cast<int>(std::min<std::size_t>(v.size(), 40)), v.data(),
@@ -266,13 +360,13 @@ void PatternValue(PatternLoop& p, const Columns& c, int column, std::string_view
     return;
   }
   if (column != c.y) {
-    p.x.push_back(number);
+    p.x.push_back(number);  // an uncertainty of a position is not kept
     return;
   }
   AddTextValue(p.y, p.precise, number);
   // Uncertainties are kept from the first one given; points without one
   // have none known, which 0 says.
-  const double su = v.back() == ')' ? CifUncertainty(v) : -1.0;
+  if (!plain && v.back() == ')') su = CifUncertainty(v);
   if (su >= 0 && p.su.empty()) {
     p.su.reserve(p.y.capacity());
     p.su.assign(p.y.size() - 1, 0.0);
@@ -295,14 +389,21 @@ void ReadLoop(CifScanner& scan, Block& block) {
     ReserveLarge(p.y, rows);
     if (c.x >= 0) ReserveLarge(p.x, rows);
   }
+  scan.Unget(t);
   std::size_t column = 0, row = 0;  // counted, not divided: this runs per value
-  for (; t.kind == Token::Value && !tags.empty(); t = scan.Next()) {
-    if (pattern) PatternValue(p, c, static_cast<int>(column), t.text, row);
-    else if (row < kRowsKept) block.loop_values[tags[column]].emplace_back(t.text);
-    if (++column == tags.size()) {
+  for (LoopValue value;; ++column) {
+    if (column == tags.size()) {
       column = 0;
       ++row;
     }
+    if (pattern && scan.NextPlainValue(value)) {
+      PatternValue(p, c, static_cast<int>(column), value, row);
+      continue;
+    }
+    t = scan.Next();
+    if (t.kind != Token::Value || tags.empty()) break;
+    if (pattern) PatternValue(p, c, static_cast<int>(column), LoopValue{t.text}, row);
+    else if (row < kRowsKept) block.loop_values[tags[column]].emplace_back(t.text);
   }
   scan.Unget(t);
   p.short_row = column != 0;

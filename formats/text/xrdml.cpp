@@ -5,9 +5,12 @@
 // <listPositions> or <commonPosition>, the counting time and the
 // <intensities> (or <counts>). Every scan is one range of the record.
 //
-// The document is parsed by pugixml, which expands only the five predefined
+// The document is parsed by pugixml in place, in the one buffer the file is
+// read into: its tree is small (the data are a few long texts), so memory
+// is the text once and the values. pugixml expands only the five predefined
 // entities and character references; a document that declares entities of
-// its own is refused outright, and the size loaded is bounded.
+// its own is refused outright, and the size loaded is bounded. Intensities
+// are kept as written where the text holds more digits than float32.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -21,6 +24,7 @@
 #include "formats/common/whole_number.h"
 #include "formats/common/held_values.h"
 #include "formats/common/scan_grid.h"
+#include "formats/common/text_buffer.h"
 #include "core/scanned_axis.h"
 #include "formats/common/xml_items.h"
 
@@ -128,10 +132,13 @@ bool ToDouble(std::string_view token, double& value) {
 // The element's text as one number; false when absent or not a number.
 bool Number(xml_node node, double& value) { return node && ToDouble(Text(node), value); }
 
-// The whitespace-separated numbers of an element. False, with the failure
-// noted, at the first token that is not a number.
-template <typename T>
-bool NumberList(xml_node node, const char* what, std::vector<T>& values, ReadContext& ctx) {
+// A number token as C writes it (no leading '+').
+bool ListNumber(std::string_view token, double& value) { return token.front() != '+' && ParseNumber(token, value); }
+
+// The whitespace-separated numbers of an element, each handed to add.
+// False, with the failure noted, at the first token that is not a number.
+template <typename Add>
+bool ForEachNumber(xml_node node, const char* what, Add add, ReadContext& ctx) {
   std::string_view text = node.child_value();
   std::size_t i = 0;
   while (i < text.size()) {
@@ -141,14 +148,18 @@ bool NumberList(xml_node node, const char* what, std::vector<T>& values, ReadCon
     if (start == i) break;
     double v = 0;
     std::string_view token = text.substr(start, i - start);
-    if (!ToDouble(token, v)) {
+    if (!ListNumber(token, v)) {
       std::string shown(token.substr(0, 40));
       ctx.diag.Fail(std::string("the ") + what + " hold \"" + shown + "\", which is not a number");
       return false;
     }
-    values.push_back(static_cast<T>(v));
+    add(v);
   }
   return true;
+}
+
+bool NumberList(xml_node node, const char* what, std::vector<double>& values, ReadContext& ctx) {
+  return ForEachNumber(node, what, [&values](double v) { values.push_back(v); }, ctx);
 }
 
 // The scan's axis: its scan type and the <positions axis> word of the
@@ -308,7 +319,8 @@ void ReadCountingTime(xml_node points, RawRangeHeader& r, ReadContext& ctx) {
 // are the measured intensity divided by the point's attenuation factor;
 // <beamAttenuationFactors> gives one factor per point, or one for all.
 // <intensities> of the older schemas are corrected already.
-bool ApplyAttenuationFactors(xml_node points, std::vector<float>& values, ReadContext& ctx) {
+bool ApplyAttenuationFactors(xml_node points, std::vector<float>& values, std::vector<double>& precise,
+                             ReadContext& ctx) {
   xml_node node = Child(points, "beamAttenuationFactors");
   if (!node) return false;
   std::vector<double> factors;
@@ -320,26 +332,28 @@ bool ApplyAttenuationFactors(xml_node points, std::vector<float>& values, ReadCo
   }
   for (std::size_t i = 0; i < values.size(); ++i)
     values[i] = static_cast<float>(values[i] * factors[factors.size() == 1 ? 0 : i]);
+  for (std::size_t i = 0; i < precise.size(); ++i) precise[i] *= factors[factors.size() == 1 ? 0 : i];
   return true;
 }
 
 // The intensities as counts: from <intensities> or <counts>, per second
 // turned into counts with the counting time, raw counts multiplied by the
 // beam attenuation factors.
-bool ReadIntensities(xml_node points, const RawRangeHeader& r, std::vector<float>& values, bool& attenuated,
-                     ReadContext& ctx) {
+bool ReadIntensities(xml_node points, const RawRangeHeader& r, std::vector<float>& values,
+                     std::vector<double>& precise, bool& attenuated, ReadContext& ctx) {
   xml_node data = Child(points, "intensities");
   if (!data) data = Child(points, "counts");
   if (!data) {
     ctx.diag.Fail("the scan holds neither intensities nor counts");
     return false;
   }
-  if (!NumberList(data, "intensities", values, ctx)) return false;
-  attenuated = LocalName(data.name()) == "counts" && ApplyAttenuationFactors(points, values, ctx);
+  if (!ForEachNumber(data, "intensities", [&](double v) { AddTextValue(values, precise, v); }, ctx)) return false;
+  attenuated = LocalName(data.name()) == "counts" && ApplyAttenuationFactors(points, values, precise, ctx);
   if (!ctx.diag.failure.empty()) return false;
   std::string_view unit = data.attribute("unit").value();
   if (unit == "cps" || unit == "counts per second" || unit == "counts/s") {
     for (float& v : values) v *= r.step_time;
+    for (double& v : precise) v *= static_cast<double>(r.step_time);
     ctx.diag.Warn(CFormat("intensities given in counts per second were multiplied by the counting time (%g s)",
                           static_cast<double>(r.step_time)));
   }
@@ -365,7 +379,9 @@ bool ReadScan(xml_node scan, RawRangeHeader& r, bool& attenuated, ReadContext& c
   xml_node points = Child(scan, "dataPoints");
   ReadCountingTime(points, r, ctx);
   std::vector<float>& values = ctx.State<HeldValues>().values;
-  if (!ReadIntensities(points, r, values, attenuated, ctx)) return false;
+  std::vector<double> precise;
+  if (!ReadIntensities(points, r, values, precise, attenuated, ctx)) return false;
+  if (ctx.range) ctx.range->precise_values = std::move(precise);
   if (!ReadPositions(points, axis, values.size(), r, ctx)) return false;
   r.step_count = static_cast<int32_t>(values.size());
   return true;
@@ -384,19 +400,24 @@ void KeepHeaderItems(xml_node root, xml_node measurement, xml_node scan, ReadCon
                    ctx.range->source_header);
 }
 
-// Loads the whole file, bounded, and parses it.
+// Loads the whole file, bounded, into a buffer the document then owns, and
+// parses it there.
 ReadStatus LoadDocument(SourceFile& file, pugi::xml_document& doc, ReadContext& ctx) {
   if (file.size() > kLargestDocument) {
     ctx.diag.Fail("the XML document is " + GroupDigits(file.size()) + " bytes, more than the " +
                   GroupDigits(kLargestDocument) + " this reader loads");
     return kStop;
   }
-  std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+  const std::size_t size = static_cast<std::size_t>(file.size());
+  char* bytes = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
+  if (!bytes) return ENOMEM;
   std::size_t got = 0;
   file.Seek(0);
-  if (int err = file.Read(bytes.data(), bytes.size(), got)) return err;
-  bytes.resize(got);
-  pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
+  if (int err = file.Read(bytes, size, got)) {
+    pugi::get_memory_deallocation_function()(bytes);
+    return err;
+  }
+  pugi::xml_parse_result parsed = doc.load_buffer_inplace_own(bytes, got, pugi::parse_default | pugi::parse_doctype);
   if (!parsed) {
     ctx.diag.Fail(CFormat("malformed XML: %s at offset %lld", parsed.description(),
                           static_cast<long long>(parsed.offset)));

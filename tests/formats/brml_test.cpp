@@ -119,6 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrmlCase{"BadDatum", RawData(Route({"1,1,10,5,7,100", "1,1,ten,5,7,1"}, 2)), Level::Failure,
                  "Datum row 2 is not a row of numbers"},
         BrmlCase{"NoDatum", RawData(Route({}, 3)), Level::Failure, "holds no Datum rows"},
+        // Rows are held before the DataViews that follow them name the columns.
+        BrmlCase{"RowsOfDifferentWidths", RawData(Route({"1,1,10,5,7,100", "1,1,10.02,5,7,110,999"}, 2)), Level::Ok,
+                 "", 2},
+        BrmlCase{"RowWithoutItsCounts", RawData(Route({"1,1,10,5,7,100", "1,1,10.02,5,7,110", "1,1,10.04,5,7"}, 3)),
+                 Level::Failure, "Datum row 3 is not a row of numbers with counts in column 6"},
         BrmlCase{"DetectorStandingStill",
                  RawData(Route({"1,1,25.5,0,0,7,8,9"}, 1,
                                "</ScanAxes><ScaleAxes><ScaleAxisInfo AxisName=\"TwoTheta\"><Start>20</Start>"

@@ -83,6 +83,32 @@ TEST_F(XrdmlFixture, CountsPerSecondBecomeCountsWithAWarning) {
   EXPECT_EQ(doc.values(), (std::vector<float>{3, 4, 5, 6}));
 }
 
+// Intensities are text: digits beyond float32 are kept as written (and go
+// through the per-second and attenuation products), plain counts stay float32 only.
+TEST_F(XrdmlFixture, IntensitiesKeepTheDigitsTheTextHolds) {
+  const struct {
+    const char* what;
+    std::string data;
+    std::vector<double> precise;  // empty: none kept
+  } cases[] = {
+      {"more digits than float32", R"(<intensities unit="counts">227.8285 3951.30005 7 8</intensities>)",
+       {227.8285, 3951.30005, 7, 8}},
+      {"counts", R"(<intensities unit="counts">227 3951 7 8.5</intensities>)", {}},
+      {"per second", R"(<intensities unit="cps">0.1 2 2.5 3</intensities>)", {0.1 * 2, 4, 5, 6}},
+      {"attenuated", R"(<beamAttenuationFactors>1 2.5 1 1</beamAttenuationFactors><counts>1.1 2 3 4</counts>)",
+       {1.1, 5, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTalvorDoc doc;  // counted for 2 s a point
+    ASSERT_TRUE(doc.OnOpenDocument(Write(Xrdml(std::string(kStartEnd) + c.data)))) << doc.last_open().message;
+    const MeasuredRange& range = *doc.measurement().find(1);
+    EXPECT_EQ(range.precise_values, c.precise);
+    ASSERT_EQ(range.values.size(), 4u);
+    for (std::size_t i = 0; i < c.precise.size(); ++i) EXPECT_EQ(range.values[i], static_cast<float>(c.precise[i]));
+  }
+}
+
 // Schema 2 stores raw counts; points measured with the attenuator in carry
 // their factor, and the measured intensity is count x factor. The top of a
 // peak must not read as a dip.
