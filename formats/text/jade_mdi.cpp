@@ -68,6 +68,8 @@ bool ParseScanLine(std::string_view line, MdiScanLine& s) {
     return false;
   if (!(points >= 0 && points < 1e12) || points != std::floor(points)) return false;
   s.points = static_cast<int64_t>(points);
+  // The scan runs from start to end, whatever the step's sign.
+  if ((s.end - s.start) * s.step < 0) s.step = -s.step;
   return true;
 }
 
@@ -88,7 +90,7 @@ void FillScan(const MdiScanLine& s, Scan& scan, Measurement& m) {
   RawFileHeader& h = m.file_header;
   if (!m.ranges.empty()) return;
   if (FindAnode(s.fields[3])) SetFieldText(h.anode_material, s.fields[3]);
-  h.alpha1_wavelength = h.alpha_average = scan.header.selected_wavelength > 0 ? scan.header.selected_wavelength : 0;
+  if (scan.header.selected_wavelength > 0) h.alpha1_wavelength = h.alpha_average = scan.header.selected_wavelength;
 }
 
 // Warnings where the scan line does not agree with itself or its counts.
