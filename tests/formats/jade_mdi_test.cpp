@@ -94,6 +94,15 @@ TEST(MdiFixture, VariantsAndShortData) {
   }
 }
 
+TEST(MdiFixture, StepRunsFromStartToEnd) {
+  test::TempDir dir;
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Written(dir, "01/02/03 04:05  DIF:x\n20.0 0.05 1.0 Cu 1.5 19.9 3\n5 6 7\n")));
+  EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
+  EXPECT_EQ(doc.range_header().step_size, -0.05);
+  EXPECT_NEAR(doc.measurement().ranges.front().PositionAt(2), 19.9, 1e-9);
+}
+
 // A damaged file is refused with the line at fault named.
 TEST(MdiFaults, DamagedFilesAreRefusedByLine) {
   const std::string head = "01/02/03 04:05  DIF:x\n";
