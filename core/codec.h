@@ -55,6 +55,8 @@ enum class SourceFormat : int32_t {
   XfitXdd = 55,
   FullProfDat = 56,
   DbwsData = 57,
+  JadeMdi = 73,
+  SeifertVal = 74,
 };
 
 // What a reading role returns: how the pipeline goes on. A role that stops

@@ -37,6 +37,8 @@ const std::vector<const FormatCodec*>& RegisteredFormats() {
       &UxdReaderCodec(),
       &SietronicsCpiCodec(),  // "SIETRONICS XRD SCAN"
       &SeifertNjaCodec(),   // "#MeasParameter" or "#TextureParameter" first
+      &SeifertValCodec(),   // "FilePar" first
+      &JadeMdiCodec(),      // "DIF" in columns 17 to 19, then a scan line
       &RigakuAscCodec(),    // "*KEY = value" lines up to *BEGIN
       &Fit2dChiCodec(),     // four header lines, the fourth the point count
       &DbwsDataCodec(),     // start, step and end, counts with the angle at column 65

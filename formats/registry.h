@@ -49,6 +49,8 @@ const FormatCodec& SietronicsCpiCodec();
 const FormatCodec& XfitXddCodec();
 const FormatCodec& FullProfDatCodec();
 const FormatCodec& DbwsDataCodec();
+const FormatCodec& JadeMdiCodec();
+const FormatCodec& SeifertValCodec();
 
 // Every export row, in the batch wizard's order (later formats follow).
 const std::vector<ExportFormat>& RegisteredExports();

@@ -215,6 +215,7 @@ int WritePlainTextSeeds(const std::string& dir) {
       {"pattern.chi", Chi()},         {"pattern_q.chi", Chi("Q (nm^-1)")},
       {"scan.asc", Asc()},            {"pole.nja", Nja()},         {"scans.nja", NjaScans()},           {"scan.cpi", Cpi()},
       {"scan.xdd", Xdd()},            {"fullprof.dat", FullProf()},  {"scan.dbws", Dbws()},
+      {"scans.mdi", Mdi()},           {"scans.val", Val()},
   };
   int written = 0;
   for (const auto& [name, bytes] : seeds) written += WriteSeed(dir + "/seed-" + name, bytes) ? 1 : 0;

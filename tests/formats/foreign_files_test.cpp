@@ -46,6 +46,8 @@ const std::vector<Owner>& Owners() {
       {SourceFormat::XfitXdd, XfitXddCodec, {}},
       {SourceFormat::FullProfDat, FullProfDatCodec, {}},
       {SourceFormat::DbwsData, DbwsDataCodec, {}},
+      {SourceFormat::JadeMdi, JadeMdiCodec, {}},
+      {SourceFormat::SeifertVal, SeifertValCodec, {}},
   };
   return owners;
 }
@@ -106,6 +108,7 @@ TEST(NewReaderProbes, PlainTextFixturesGoToTheirReader) {
       {SourceFormat::SeifertNja, test::plain::NjaScans()}, {SourceFormat::SietronicsCpi, test::plain::Cpi()},
       {SourceFormat::XfitXdd, test::plain::Xdd()},
       {SourceFormat::FullProfDat, test::plain::FullProf()}, {SourceFormat::DbwsData, test::plain::Dbws()},
+      {SourceFormat::JadeMdi, test::plain::Mdi()},         {SourceFormat::SeifertVal, test::plain::Val()},
   };
   test::TempDir dir;
   const std::string path = dir.File("fixture");
@@ -151,6 +154,8 @@ TEST(NewReaderProbes, EveryCutOfAFileOpensOrFailsWithAReason) {
       {SourceFormat::XfitXdd, test::plain::Xdd()},
       {SourceFormat::FullProfDat, test::plain::FullProf()},
       {SourceFormat::DbwsData, test::plain::Dbws()},
+      {SourceFormat::JadeMdi, test::plain::Mdi()},
+      {SourceFormat::SeifertVal, test::plain::Val()},
   };
   test::TempDir dir;
   const std::string path = dir.File("cut");

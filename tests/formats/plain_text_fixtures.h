@@ -103,4 +103,28 @@ inline std::string Dbws() {
   return text;
 }
 
+// Jade MDI: the "DIF" first line, then two scans, each a scan line and its
+// counts eight to a line.
+inline std::string Mdi() {
+  return "08/27/13 10:11  DIF: quartz, Cu\r\n"
+         "   10.00   0.02   1.0  Cu  1.540562   10.18   10  A\r\n"
+         "   101   102   103   104   105   106   107   108\r\n   109   110\r\n"
+         "   20.00   0.05   2.0  Cu  1.540562   20.20   5\r\n   201   202   203   204   205\r\n";
+}
+
+// Seifert VAL: the FilePar header lines, then two scans, each its BerPar
+// block of twelve lines and a count a line.
+inline std::string ValScan(int number, const std::string& start, const std::string& end, const std::string& step,
+                           int points, int first_count) {
+  std::string text = "BerPar" + std::to_string(number) + "\r\nTT\r\n" + start + "\r\n" + end + "\r\n" + step +
+                     "\r\nT\r\n2.5\r\n0\r\n" + std::to_string(points) + "\r\n0\r\n0\r\n0\r\n0\r\n";
+  for (int i = 0; i < points; ++i) text += std::to_string(first_count + i) + "\r\n";
+  return text;
+}
+
+inline std::string Val() {
+  return "FilePar\r\nquartz\r\n1\r\n0\r\n\r\n\r\nCu\r\n40\r\n30\r\n\r\n2\r\n" +
+         ValScan(1, "10.000", "10.080", "0.020", 5, 101) + ValScan(2, "20.000", "20.200", "0.050", 5, 201);
+}
+
 }  // namespace talvor::test::plain

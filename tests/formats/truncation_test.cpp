@@ -313,6 +313,13 @@ std::vector<TruncationCase> Rows() {
       {"dbws_data", SourceFormat::DbwsData, ExportOf("dbws", 10),
        5, Refused(kUnknown),
        -66, Kept(9, 10, "file ends after 9 of 10 points")},
+      // Cut inside the first line, the file has no scan line after "DIF".
+      {"jade_mdi", SourceFormat::JadeMdi, test::plain::Mdi,
+       20, Refused(kUnknown),
+       104, Kept(3, 10, "scan 1: file ends after 3 of 10 points")},
+      {"seifert_val", SourceFormat::SeifertVal, test::plain::Val,
+       30, Refused("the file ends before its first BerPar line (a scan's parameters)"),
+       121, Kept(3, 5, "BerPar1: file ends after 3 of 5 points")},
       // Cut before the RawScan line, the keywords are no format's.
       {"udf", SourceFormat::Udf, UdfBytes,
        30, Refused(kUnknown),
