@@ -1,5 +1,6 @@
 #include "core/cformat.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <clocale>
@@ -314,6 +315,81 @@ char* RoundedChars(char* dst, double value, int decimals) {
   if (!std::isfinite(rounded)) rounded = value;
   if (rounded == 0.0) rounded = 0.0;  // no "-0"
   return std::to_chars(dst, dst + 330, rounded, std::chars_format::fixed).ptr;
+}
+
+namespace {
+
+// Quick path bounds: fractions of up to 9 digits and values below 10^15
+// units (15 of the 16 digits held).
+constexpr int kSequenceDecimals = 9;
+constexpr double kSequenceUnits = 1e15;
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+
+// The 16 decimal digits of v (< 10^16) as byte values, the last digit in
+// the lowest byte of low.
+void SplitDigits(uint64_t v, uint64_t& low, uint64_t& high) {
+  low = high = 0;
+  for (int k = 0; k < 8; ++k, v /= 10) low |= (v % 10) << (8 * k);
+  for (int k = 0; k < 8; ++k, v /= 10) high |= (v % 10) << (8 * k);
+}
+
+// a + b + carry in eight decimal digits at once: 246 added to each byte
+// makes a digit sum of 10 or more overflow into the next byte, which is
+// the decimal carry; the bytes that did not overflow give the 246 back.
+uint64_t AddDigits(uint64_t a, uint64_t b, bool& carry) {
+  uint64_t sum = 0;
+  carry = __builtin_add_overflow(a + 0xF6 * kEachByte, b + (carry ? 1 : 0), &sum);
+  return sum - ((sum >> 7) & kEachByte) * 0xF6;
+}
+
+}  // namespace
+
+RoundedSequence::RoundedSequence(int decimals)
+    : decimals_(decimals), scale_(decimals >= 0 && decimals <= kLastExactPower ? kPowersOf10[decimals] : 0.0) {}
+
+char* RoundedSequence::Next(char* dst, double value) {
+  const double units = RoundHalfAway(value * scale_);
+  if (std::endian::native != std::endian::little || decimals_ < 1 || decimals_ > kSequenceDecimals ||
+      !(units >= 0.0 && units < kSequenceUnits)) {
+    held_ = false;
+    return RoundedChars(dst, value, decimals_);
+  }
+  const uint64_t q = static_cast<uint64_t>(static_cast<int64_t>(units));
+  if (held_ && q >= units_) Add(q - units_);
+  else SplitDigits(q, low_, high_);
+  units_ = q;
+  held_ = true;
+  return Write(dst);
+}
+
+void RoundedSequence::Add(uint64_t difference) {
+  if (difference != difference_) {
+    difference_ = difference;
+    SplitDigits(difference, difference_low_, difference_high_);
+  }
+  bool carry = false;
+  low_ = AddDigits(low_, difference_low_, carry);
+  if (carry || difference_high_ != 0) high_ = AddDigits(high_, difference_high_, carry);
+}
+
+char* RoundedSequence::Write(char* dst) const {
+  constexpr uint64_t kZeros = 0x30 * kEachByte;
+  char text[32] = {};
+  const uint64_t high = __builtin_bswap64(high_) | kZeros, low = __builtin_bswap64(low_) | kZeros;
+  std::memcpy(text, &high, 8);
+  std::memcpy(text + 8, &low, 8);
+  const int leading = high_ != 0 ? std::countl_zero(high_) / 8 : 8 + (low_ != 0 ? std::countl_zero(low_) / 8 : 8);
+  const int point = 16 - decimals_;
+  const int first = std::min(leading, point - 1);
+  int trailing = low_ != 0 ? std::countr_zero(low_) / 8 : 8 + ((high_ & 0xFF) != 0 ? 0 : 1);
+  trailing = std::min(trailing, decimals_);
+  // Fixed-size copies; the end marks what counts.
+  std::memcpy(dst, text + first, 16);
+  dst += point - first;
+  if (trailing == decimals_) return dst;
+  *dst++ = '.';
+  std::memcpy(dst, text + point, 16);
+  return dst + decimals_ - trailing;
 }
 
 char* IntChars(char* dst, int64_t value) { return std::to_chars(dst, dst + 20, value).ptr; }
