@@ -57,9 +57,50 @@ std::size_t WholeFixedLength(double value, int precision) {
   return digits + (std::signbit(value) ? 1 : 0) + (precision > 0 ? static_cast<std::size_t>(precision) + 1 : 0);
 }
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// A whole number below 10^8 (a count) right-aligned in width (at most 16)
+// with up to 6 zero decimals: made from its last digit back in a scratch
+// line, then placed with fixed-size copies after 16 blanks. dst must hold
+// 32 characters.
+std::size_t WholeRightAligned(char* dst, uint32_t whole, bool negative, int width, int precision) {
+  char text[32];
+  char* const end = text + sizeof text;
+  char* p = end;
+  if (precision > 0) {
+    std::memcpy(end - 8, "00000000", 8);
+    p -= precision;
+    *--p = '.';
+  }
+  for (; whole >= 100; whole /= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (whole % 100), 2);
+  }
+  if (whole >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * whole, 2);
+  } else {
+    *--p = static_cast<char>('0' + whole);
+  }
+  if (negative) *--p = '-';
+  const std::size_t n = static_cast<std::size_t>(end - p);
+  const std::size_t pad = static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
+  std::memcpy(dst, "                ", 16);
+  std::memcpy(dst + pad, p, 16);  // p lies at least 16 before the end of text
+  return pad + n;
+}
+
 }  // namespace
 
 std::size_t FormatFixed(char* dst, double value, int width, int precision) {
+  const double a = std::fabs(value);
+  if (a < 1e8 && width >= 0 && width <= 16 && precision >= 0 && precision <= 6) {
+    const uint32_t whole = static_cast<uint32_t>(a);
+    if (static_cast<double>(whole) == a) return WholeRightAligned(dst, whole, std::signbit(value), width, precision);
+  }
   // Whole numbers (counts, mostly) have a length known beforehand: the
   // blanks go first and the digits straight after them, with no move of
   // digits just written (which the processor reads back slowly).
