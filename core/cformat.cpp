@@ -425,21 +425,37 @@ void CFormatAppend(std::string& out, const char* format, ...) {
 }
 
 std::size_t FormatIntRight(char* dst, int32_t value, int width) {
-  char digits[12];
-  int64_t v = value;
-  bool negative = v < 0;
-  if (negative) v = -v;
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  if (negative) digits[n++] = '-';
-  std::size_t pad = width > 0 && static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < pad; ++i) dst[out++] = ' ';
-  while (n > 0) dst[out++] = digits[--n];
-  return out;
+  // The field is made right-aligned in a scratch line, blanks first: one
+  // fixed-size copy places it where the room every call has allows.
+  char text[32];
+  std::memset(text, ' ', sizeof text);
+  char* const end = text + 16;
+  char* p = end;
+  uint32_t v = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  for (; v >= 100; v /= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
+  }
+  if (v >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * v, 2);
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  if (value < 0) *--p = '-';
+  const std::size_t n = static_cast<std::size_t>(end - p);
+  if (width <= 0 || static_cast<std::size_t>(width) <= n) {
+    std::memcpy(dst, p, n);
+    return n;
+  }
+  const std::size_t w = static_cast<std::size_t>(width);
+  if (w <= 11) {
+    std::memcpy(dst, end - w, 11);
+  } else {
+    std::memset(dst, ' ', w - n);
+    std::memcpy(dst + w - n, p, n);
+  }
+  return w;
 }
 
 std::string GroupDigits(int64_t value) {

@@ -182,6 +182,18 @@ TEST(RoundedSequence, SameTextAsRoundedChars) {
   }
 }
 
+TEST(FormatIntRight, SameFieldsAsPrintf) {
+  const int32_t values[] = {0, 7, -7, 10, 99, 100, -100, 109, 12345, 999999, 1000000, -9999999, 123456789,
+                            2147483647, -2147483647 - 1};
+  for (int32_t v : values) {
+    for (int width : {-3, 0, 1, 2, 7, 8, 10, 11, 12, 16, 20}) {
+      char buf[40];
+      const std::size_t n = FormatIntRight(buf, v, width);
+      ASSERT_EQ(std::string(buf, n), CFormat("%*d", width < 0 ? 0 : width, v)) << v << " width " << width;
+    }
+  }
+}
+
 TEST(IntChars, FullRange) {
   const int64_t cases[] = {0, 7, -7, 10, -10, 2147483647, -2147483647 - 1, std::numeric_limits<int64_t>::max(),
                            std::numeric_limits<int64_t>::min()};
