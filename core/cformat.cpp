@@ -373,22 +373,26 @@ void RoundedSequence::Add(uint64_t difference) {
 }
 
 char* RoundedSequence::Write(char* dst) const {
+  // The 16 characters in one 128-bit number, character k in byte k: each
+  // part is shifted down and stored whole, and nothing is read back from
+  // memory just written (a read spanning two recent stores stalls).
   constexpr uint64_t kZeros = 0x30 * kEachByte;
-  char text[32] = {};
-  const uint64_t high = __builtin_bswap64(high_) | kZeros, low = __builtin_bswap64(low_) | kZeros;
-  std::memcpy(text, &high, 8);
-  std::memcpy(text + 8, &low, 8);
+  using Text16 = unsigned __int128;
+  const Text16 text = (static_cast<Text16>(__builtin_bswap64(low_) | kZeros) << 64) |
+                      (__builtin_bswap64(high_) | kZeros);
   const int leading = high_ != 0 ? std::countl_zero(high_) / 8 : 8 + (low_ != 0 ? std::countl_zero(low_) / 8 : 8);
   const int point = 16 - decimals_;
   const int first = std::min(leading, point - 1);
   int trailing = low_ != 0 ? std::countr_zero(low_) / 8 : 8 + ((high_ & 0xFF) != 0 ? 0 : 1);
   trailing = std::min(trailing, decimals_);
-  // Fixed-size copies; the end marks what counts.
-  std::memcpy(dst, text + first, 16);
+  // Fixed-size stores; the end marks what counts.
+  const Text16 whole = text >> (8 * first);
+  std::memcpy(dst, &whole, 16);
   dst += point - first;
   if (trailing == decimals_) return dst;
   *dst++ = '.';
-  std::memcpy(dst, text + point, 16);
+  const Text16 fraction = text >> (8 * point);
+  std::memcpy(dst, &fraction, 16);
   return dst + decimals_ - trailing;
 }
 
@@ -424,7 +428,34 @@ void CFormatAppend(std::string& out, const char* format, ...) {
   va_end(args);
 }
 
+namespace {
+
+// A field of at most 8 characters made in a register (its last character
+// first, each shifted in below the ones after it) and placed with one
+// store; 0 when it takes more.
+std::size_t IntField8(char* dst, int32_t value, int width) {
+  uint32_t v = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  uint64_t field = 0;
+  int n = 0;
+  do {
+    field = (field << 8) | static_cast<uint64_t>('0' + v % 10);
+    v /= 10;
+    ++n;
+  } while (v > 0 && n < 8);
+  if (v > 0 || (value < 0 && n == 8)) return 0;
+  if (value < 0) field = (field << 8) | '-', ++n;
+  const int pad = width > n ? width - n : 0;
+  if (pad + n > 8) return 0;
+  if (pad > 0) field = (field << (8 * pad)) | (0x2020202020202020ull >> (8 * (8 - pad)));
+  std::memcpy(dst, &field, 8);
+  return static_cast<std::size_t>(pad + n);
+}
+
+}  // namespace
+
 std::size_t FormatIntRight(char* dst, int32_t value, int width) {
+  if (std::endian::native == std::endian::little && width <= 8)
+    if (const std::size_t n = IntField8(dst, value, width)) return n;
   // The field is made right-aligned in a scratch line, blanks first: one
   // fixed-size copy places it where the room every call has allows.
   char text[32];
