@@ -60,7 +60,7 @@ def main():
     print(f"points            {points}")
     print(f"talvor.read       {t_read * 1e3:8.2f} ms")
     print(f"numpy.fromfile    {t_numpy * 1e3:8.2f} ms")
-    print(f"ratio             {t_read / t_numpy:8.2f}  (goal: at most 2)")
+    print(f"ratio             {t_read / t_numpy:8.2f}  (goal: at most 1.5)")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "core/cformat.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <clocale>
@@ -316,6 +317,85 @@ char* RoundedChars(char* dst, double value, int decimals) {
   return std::to_chars(dst, dst + 330, rounded, std::chars_format::fixed).ptr;
 }
 
+namespace {
+
+// Quick path bounds: fractions of up to 9 digits and values below 10^15
+// units (15 of the 16 digits held).
+constexpr int kSequenceDecimals = 9;
+constexpr double kSequenceUnits = 1e15;
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+
+// The 16 decimal digits of v (< 10^16) as byte values, the last digit in
+// the lowest byte of low.
+void SplitDigits(uint64_t v, uint64_t& low, uint64_t& high) {
+  low = high = 0;
+  for (int k = 0; k < 8; ++k, v /= 10) low |= (v % 10) << (8 * k);
+  for (int k = 0; k < 8; ++k, v /= 10) high |= (v % 10) << (8 * k);
+}
+
+// a + b + carry in eight decimal digits at once: 246 added to each byte
+// makes a digit sum of 10 or more overflow into the next byte, which is
+// the decimal carry; the bytes that did not overflow give the 246 back.
+uint64_t AddDigits(uint64_t a, uint64_t b, bool& carry) {
+  uint64_t sum = 0;
+  carry = __builtin_add_overflow(a + 0xF6 * kEachByte, b + (carry ? 1 : 0), &sum);
+  return sum - ((sum >> 7) & kEachByte) * 0xF6;
+}
+
+}  // namespace
+
+RoundedSequence::RoundedSequence(int decimals)
+    : decimals_(decimals), scale_(decimals >= 0 && decimals <= kLastExactPower ? kPowersOf10[decimals] : 0.0) {}
+
+char* RoundedSequence::Next(char* dst, double value) {
+  const double units = RoundHalfAway(value * scale_);
+  if (std::endian::native != std::endian::little || decimals_ < 1 || decimals_ > kSequenceDecimals ||
+      !(units >= 0.0 && units < kSequenceUnits)) {
+    held_ = false;
+    return RoundedChars(dst, value, decimals_);
+  }
+  const uint64_t q = static_cast<uint64_t>(static_cast<int64_t>(units));
+  if (held_ && q >= units_) Add(q - units_);
+  else SplitDigits(q, low_, high_);
+  units_ = q;
+  held_ = true;
+  return Write(dst);
+}
+
+void RoundedSequence::Add(uint64_t difference) {
+  if (difference != difference_) {
+    difference_ = difference;
+    SplitDigits(difference, difference_low_, difference_high_);
+  }
+  bool carry = false;
+  low_ = AddDigits(low_, difference_low_, carry);
+  if (carry || difference_high_ != 0) high_ = AddDigits(high_, difference_high_, carry);
+}
+
+char* RoundedSequence::Write(char* dst) const {
+  // The 16 characters in one 128-bit number, character k in byte k: each
+  // part is shifted down and stored whole, and nothing is read back from
+  // memory just written (a read spanning two recent stores stalls).
+  constexpr uint64_t kZeros = 0x30 * kEachByte;
+  using Text16 = unsigned __int128;
+  const Text16 text = (static_cast<Text16>(__builtin_bswap64(low_) | kZeros) << 64) |
+                      (__builtin_bswap64(high_) | kZeros);
+  const int leading = high_ != 0 ? std::countl_zero(high_) / 8 : 8 + (low_ != 0 ? std::countl_zero(low_) / 8 : 8);
+  const int point = 16 - decimals_;
+  const int first = std::min(leading, point - 1);
+  int trailing = low_ != 0 ? std::countr_zero(low_) / 8 : 8 + ((high_ & 0xFF) != 0 ? 0 : 1);
+  trailing = std::min(trailing, decimals_);
+  // Fixed-size stores; the end marks what counts.
+  const Text16 whole = text >> (8 * first);
+  std::memcpy(dst, &whole, 16);
+  dst += point - first;
+  if (trailing == decimals_) return dst;
+  *dst++ = '.';
+  const Text16 fraction = text >> (8 * point);
+  std::memcpy(dst, &fraction, 16);
+  return dst + decimals_ - trailing;
+}
+
 char* IntChars(char* dst, int64_t value) { return std::to_chars(dst, dst + 20, value).ptr; }
 
 std::string CFormatV(const char* format, va_list args) {
@@ -348,22 +428,65 @@ void CFormatAppend(std::string& out, const char* format, ...) {
   va_end(args);
 }
 
-std::size_t FormatIntRight(char* dst, int32_t value, int width) {
-  char digits[12];
-  int64_t v = value;
-  bool negative = v < 0;
-  if (negative) v = -v;
-  std::size_t n = 0;
+namespace {
+
+// A field of at most 8 characters made in a register (its last character
+// first, each shifted in below the ones after it) and placed with one
+// store; 0 when it takes more.
+std::size_t IntField8(char* dst, int32_t value, int width) {
+  uint32_t v = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  uint64_t field = 0;
+  int n = 0;
   do {
-    digits[n++] = static_cast<char>('0' + v % 10);
+    field = (field << 8) | static_cast<uint64_t>('0' + v % 10);
     v /= 10;
-  } while (v != 0);
-  if (negative) digits[n++] = '-';
-  std::size_t pad = width > 0 && static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < pad; ++i) dst[out++] = ' ';
-  while (n > 0) dst[out++] = digits[--n];
-  return out;
+    ++n;
+  } while (v > 0 && n < 8);
+  if (v > 0 || (value < 0 && n == 8)) return 0;
+  if (value < 0) field = (field << 8) | '-', ++n;
+  const int pad = width > n ? width - n : 0;
+  if (pad + n > 8) return 0;
+  if (pad > 0) field = (field << (8 * pad)) | (0x2020202020202020ull >> (8 * (8 - pad)));
+  std::memcpy(dst, &field, 8);
+  return static_cast<std::size_t>(pad + n);
+}
+
+}  // namespace
+
+std::size_t FormatIntRight(char* dst, int32_t value, int width) {
+  if (std::endian::native == std::endian::little && width <= 8)
+    if (const std::size_t n = IntField8(dst, value, width)) return n;
+  // The field is made right-aligned in a scratch line, blanks first: one
+  // fixed-size copy places it where the room every call has allows.
+  char text[32];
+  std::memset(text, ' ', sizeof text);
+  char* const end = text + 16;
+  char* p = end;
+  uint32_t v = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  for (; v >= 100; v /= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
+  }
+  if (v >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * v, 2);
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  if (value < 0) *--p = '-';
+  const std::size_t n = static_cast<std::size_t>(end - p);
+  if (width <= 0 || static_cast<std::size_t>(width) <= n) {
+    std::memcpy(dst, p, n);
+    return n;
+  }
+  const std::size_t w = static_cast<std::size_t>(width);
+  if (w <= 11) {
+    std::memcpy(dst, end - w, 11);
+  } else {
+    std::memset(dst, ' ', w - n);
+    std::memcpy(dst + w - n, p, n);
+  }
+  return w;
 }
 
 std::string GroupDigits(int64_t value) {

@@ -47,7 +47,12 @@ void ReserveValues(std::vector<float>& values, std::size_t count) {
   ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
   if (aligned) ::madvise(reinterpret_cast<void*>(begin), kHuge, MADV_COLLAPSE);
 #ifdef MADV_POPULATE_WRITE
-  ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  // Memory freed and taken again (a program reading file after file) is in
+  // place already: walking its pages once more would cost a third of the
+  // read. Its last page tells.
+  unsigned char resident = 0;
+  if (::mincore(reinterpret_cast<void*>(end - page), page, &resident) != 0 || !(resident & 1))
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #endif
 #endif
 }

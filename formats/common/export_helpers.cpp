@@ -1,6 +1,7 @@
 #include "formats/common/export_helpers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -57,9 +58,80 @@ std::size_t WholeFixedLength(double value, int precision) {
   return digits + (std::signbit(value) ? 1 : 0) + (precision > 0 ? static_cast<std::size_t>(precision) + 1 : 0);
 }
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// A whole number below 10^8 (a count) right-aligned in width (at most 16)
+// with up to 6 zero decimals: made from its last digit back in a scratch
+// line, then placed with fixed-size copies after 16 blanks. dst must hold
+// 32 characters.
+std::size_t WholeRightAligned(char* dst, uint32_t whole, bool negative, int width, int precision) {
+  char text[32];
+  char* const end = text + sizeof text;
+  char* p = end;
+  if (precision > 0) {
+    std::memcpy(end - 8, "00000000", 8);
+    p -= precision;
+    *--p = '.';
+  }
+  for (; whole >= 100; whole /= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (whole % 100), 2);
+  }
+  if (whole >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * whole, 2);
+  } else {
+    *--p = static_cast<char>('0' + whole);
+  }
+  if (negative) *--p = '-';
+  const std::size_t n = static_cast<std::size_t>(end - p);
+  const std::size_t pad = static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
+  std::memcpy(dst, "                ", 16);
+  std::memcpy(dst + pad, p, 16);  // p lies at least 16 before the end of text
+  return pad + n;
+}
+
+// The same for a field of at most 8 characters, made in a register (its
+// last character first, each shifted in below the ones after it) and placed
+// with one store: no store is read back, which stalls the processor when
+// the read spans several earlier stores. 0 when the field takes more than 8.
+std::size_t WholeField8(char* dst, uint32_t whole, bool negative, int width, int precision) {
+  uint64_t field = 0;
+  int n = 0;
+  for (; n < precision; ++n) field = (field << 8) | '0';
+  if (precision > 0) field = (field << 8) | '.', ++n;
+  do {
+    field = (field << 8) | static_cast<uint64_t>('0' + whole % 10);
+    whole /= 10;
+    ++n;
+  } while (whole > 0 && n < 8);
+  if (whole > 0) return 0;
+  if (negative) {
+    if (n == 8) return 0;
+    field = (field << 8) | '-', ++n;
+  }
+  const int pad = width > n ? width - n : 0;
+  if (pad + n > 8) return 0;
+  if (pad > 0) field = (field << (8 * pad)) | (0x2020202020202020ull >> (8 * (8 - pad)));
+  std::memcpy(dst, &field, 8);
+  return static_cast<std::size_t>(pad + n);
+}
+
 }  // namespace
 
 std::size_t FormatFixed(char* dst, double value, int width, int precision) {
+  const double a = std::fabs(value);
+  if (a < 1e8 && width >= 0 && width <= 16 && precision >= 0 && precision <= 6) {
+    const uint32_t whole = static_cast<uint32_t>(a);
+    if (static_cast<double>(whole) == a) {
+      if (std::endian::native == std::endian::little && width <= 8)
+        if (const std::size_t n = WholeField8(dst, whole, std::signbit(value), width, precision)) return n;
+      return WholeRightAligned(dst, whole, std::signbit(value), width, precision);
+    }
+  }
   // Whole numbers (counts, mostly) have a length known beforehand: the
   // blanks go first and the digits straight after them, with no move of
   // digits just written (which the processor reads back slowly).

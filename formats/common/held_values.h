@@ -29,6 +29,17 @@ inline void AddTextValue(std::vector<float>& values, std::vector<double>& precis
   }
 }
 
+// The same for a reader that stores each float32 into a buffer itself:
+// values[index] was just written from v.
+inline void AddPreciseValue(const float* values, std::size_t index, std::vector<double>& precise, double v) {
+  if (!precise.empty()) {
+    precise.push_back(v);
+  } else if (static_cast<double>(values[index]) != v) {
+    precise.assign(values, values + index);  // the earlier ones were exact
+    precise.push_back(v);
+  }
+}
+
 // Copies the held values into values; ctx.values_read tells how many there were.
 ReadStatus ReadHeldValues(SourceFile& file, int32_t count, float* values, ReadContext& ctx);
 

@@ -28,6 +28,7 @@
 #include "core/calendar.h"
 #include "core/cformat.h"
 #include "formats/registry.h"
+#include "formats/common/held_values.h"
 #include "formats/common/whole_number.h"
 #include "core/file_time.h"
 
@@ -264,8 +265,9 @@ bool LineEndsHere(ByteStream& in) {
 // Scans the data section for numbers: each one, "12.5" or "-5" alike, is
 // one value, and anything that is not part of a number separates them. A
 // line of a single character is passed over. Stores up to limit values into
-// out (none when out is null) and returns how many it found.
-int64_t ScanValues(ByteStream& in, float* out, int64_t limit) {
+// out (none when out is null) and returns how many it found; precise, when
+// given, receives the values as written once float32 loses digits of one.
+int64_t ScanValues(ByteStream& in, float* out, int64_t limit, std::vector<double>* precise = nullptr) {
   int64_t found = 0;
   std::size_t line_pos = 0;
   char run[kLongestNumber];
@@ -298,6 +300,7 @@ int64_t ScanValues(ByteStream& in, float* out, int64_t limit) {
     if (n == 1 && run_start == 0 && LineEndsHere(in)) continue;
     if (digits_only && n <= 15) {
       if (out) out[found] = static_cast<float>(whole);
+      if (out && precise) AddPreciseValue(out, static_cast<std::size_t>(found), *precise, static_cast<double>(whole));
       ++found;
       continue;
     }
@@ -307,7 +310,9 @@ int64_t ScanValues(ByteStream& in, float* out, int64_t limit) {
         ++p;
         continue;
       }
-      if (out) out[found] = ToFloat(NumberValue(run + p, len));
+      const double value = NumberValue(run + p, len);
+      if (out) out[found] = ToFloat(value);
+      if (out && precise) AddPreciseValue(out, static_cast<std::size_t>(found), *precise, value);
       ++found;
       p += len;
     }
@@ -460,7 +465,9 @@ ReadStatus ReadUdfData(SourceFile& file, int32_t count, float* values, ReadConte
   ctx.values_read = 0;
   if (count <= 0 || !values) return kOk;
   ByteStream in(file);
-  const int64_t found = ScanValues(in, values, count);
+  std::vector<double> precise;
+  const int64_t found = ScanValues(in, values, count, ctx.range ? &precise : nullptr);
+  if (ctx.range) ctx.range->precise_values = std::move(precise);
   std::fill(values + found, values + count, 0.0f);
   in.Sync();
   ctx.values_read = found;

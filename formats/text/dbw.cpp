@@ -81,10 +81,10 @@ int WriteDbwData(OutputFile& out, int32_t count, const float* values) {
     const int64_t last = first + kDbwPerLine < count ? first + kDbwPerLine : count;
     for (int64_t k = first; k < last; ++k) {
       // "%8.1f" cut to 7 characters: the tenths digit never reaches the file.
-      std::size_t size = FormatFixed(piece, values[k], 8, 1);
-      if (size > kDbwPiece) size = kDbwPiece;
-      std::memcpy(line + n, piece, size);
-      n += size;
+      // The field takes at least 8, so the piece is always 7 long.
+      FormatFixed(piece, values[k], 8, 1);
+      std::memcpy(line + n, piece, kDbwPiece);
+      n += kDbwPiece;
     }
     line[n++] = '\r';
     line[n++] = '\n';

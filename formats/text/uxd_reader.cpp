@@ -101,6 +101,7 @@ struct UxdScan {
   Keys keys;              // the keys that apply to the range
   DataKind kind = DataKind::None;
   std::vector<float>* values = nullptr;
+  std::vector<double> precise;  // the values as written, once float32 loses digits
   std::vector<double> angles;  // first and later angles of a paired block
   SourceHeader file_items;     // the keys as the file writes them: before the first range,
   SourceHeader range_items;    // and the range's own
@@ -195,14 +196,14 @@ class UxdParser {
 
   void Value(double v) {
     if (!IsPaired(scan_.kind)) {
-      scan_.values->push_back(static_cast<float>(v));
+      AddTextValue(*scan_.values, scan_.precise, v);
       return;
     }
     if (!pending_angle_) {
       scan_.angles.push_back(v);
       pending_angle_ = true;
     } else {
-      scan_.values->push_back(static_cast<float>(v));
+      AddTextValue(*scan_.values, scan_.precise, v);
       pending_angle_ = false;
     }
     scan_.odd_pair = pending_angle_;
@@ -416,7 +417,10 @@ ReadStatus ReadUxdHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r,
   ApplyAngles(scan, r, ctx);
   if (ctx.file_items) *ctx.file_items = scan.file_items;
   if (ctx.range) ctx.range->source_header = scan.range_items;
+  // Counts made from rates and the step time are no digits of the text:
+  // they stay float32, as the values of the binary formats.
   if (IsPerSecond(scan.kind)) ConvertRates(scan, h, ctx.State<HeldValues>().values, ctx);
+  else if (ctx.range) ctx.range->precise_values = std::move(scan.precise);
   r.step_count = static_cast<int32_t>(std::min<std::size_t>(ctx.State<HeldValues>().values.size(), INT32_MAX));
   return kOk;
 }

@@ -5,7 +5,11 @@
 // value, whatever the locale. CR LF line ends, like every text export here.
 #include "formats/text/xy.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "core/cformat.h"
 #include "core/document.h"
@@ -48,25 +52,62 @@ char* IntensityChars(char* out, const ExportRange& range, int32_t i) {
   return ShortestChars(out, range.values[i]);
 }
 
-char* UncertaintyChars(char* out, const ExportRange& range, int32_t i) {
+// The texts of sqrt(count) for the counts met so far: a pattern repeats
+// the same few hundred counts, and a square root and its shortest text cost
+// far more than a copy.
+class CountUncertainties {
+ public:
+  CountUncertainties() {
+    for (Slot& slot : slots_) slot.count = kNone;
+  }
+  char* Chars(char* out, float count) {
+    const uint32_t bits = std::bit_cast<uint32_t>(count);
+    Slot& slot = slots_[(bits ^ (bits >> 13)) % kSlots];
+    if (slot.count != bits) {
+      char text[64];
+      const std::size_t n = static_cast<std::size_t>(
+          ShortestChars(text, static_cast<float>(CountUncertainty(count))) - text);
+      if (n > sizeof slot.text) return std::copy_n(text, n, out);
+      slot.count = bits;
+      slot.size = static_cast<uint8_t>(n);
+      std::memcpy(slot.text, text, n);
+    }
+    std::memcpy(out, slot.text, sizeof slot.text);
+    return out + slot.size;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 1024;
+  static constexpr uint32_t kNone = 0xffffffffu;  // a NaN no count has
+  struct Slot {
+    uint32_t count;
+    uint8_t size;
+    char text[11];
+  };
+  Slot slots_[kSlots];
+};
+
+char* UncertaintyChars(char* out, const ExportRange& range, int32_t i, CountUncertainties& counted) {
   if (range.esd) return ShortestDoubleChars(out, range.esd[i]);
-  return ShortestChars(out, static_cast<float>(CountUncertainty(range.values[i])));
+  return counted.Chars(out, range.values[i]);
 }
 
 int ExportColumns(const ExportSource& doc, OutputFile& out, ExportContext& ctx, bool with_uncertainty) {
   const ExportRange& range = doc.ranges.front();
   out.Write(HeaderLine(doc, with_uncertainty && !range.esd && range.values && range.point_count > 0));
   const double start = AxisStart(AxisOf(range), range.header);
+  RoundedSequence positions(kAngleDecimals);
+  CountUncertainties counted;
   for (int32_t i = 0; range.values && i < range.point_count; ++i) {
     char* line = out.Room(kLineCapacity);
     if (!line) break;
-    const double x = range.positions ? range.positions[i] : start + static_cast<double>(i) * range.header.step_size;
-    char* end = RoundedChars(line, x, kAngleDecimals);
+    char* end = range.positions ? RoundedChars(line, range.positions[i], kAngleDecimals)
+                                : positions.Next(line, start + static_cast<double>(i) * range.header.step_size);
     *end++ = ' ';
     end = IntensityChars(end, range, i);
     if (with_uncertainty) {
       *end++ = ' ';
-      end = UncertaintyChars(end, range, i);
+      end = UncertaintyChars(end, range, i, counted);
     }
     *end++ = '\r';
     *end++ = '\n';

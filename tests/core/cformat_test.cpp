@@ -153,6 +153,47 @@ TEST(RoundedChars, SameTextAsRoundingThenToChars) {
   }
 }
 
+// Each position of a sequence as RoundedChars writes it alone, across
+// carries into new digits, steps back, jumps, negatives and huge values.
+TEST(RoundedSequence, SameTextAsRoundedChars) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> start(-5.0, 200.0);
+  const double steps[] = {0.00007, 0.02, 0.05252112726, 1.0, 0.1, 1e-9, 0.3333333333, 7.5, 0.0};
+  for (int d : {1, 3, 7, 9, 0, 12}) {
+    for (double step : steps) {
+      RoundedSequence sequence(d);
+      double x0 = start(rng);
+      for (int i = 0; i < 20000; ++i) {
+        double x = x0 + static_cast<double>(i) * step;
+        if (i % 5000 == 4999) x0 = start(rng);                  // a jump, either way
+        if (i % 7777 == 7776) x = -x;                            // a negative one
+        if (i % 9001 == 9000) x = 99999.9999999999 + i * 1e-9;   // carries through the whole part
+        if (i % 9999 == 9998) x = 2e15;                          // beyond the quick path
+        char got[400], want[400];
+        const std::string a(got, sequence.Next(got, x)), b(want, RoundedChars(want, x, d));
+        ASSERT_EQ(a, b) << x << " decimals " << d << " step " << step << " i " << i;
+      }
+    }
+  }
+  RoundedSequence nines(9);
+  for (double x : {9.999999999, 9.9999999995, 10.0, 999999.999999999, 1000000.0, 0.0, 1e-9, 0.000000001}) {
+    char got[400], want[400];
+    ASSERT_EQ(std::string(got, nines.Next(got, x)), std::string(want, RoundedChars(want, x, 9))) << x;
+  }
+}
+
+TEST(FormatIntRight, SameFieldsAsPrintf) {
+  const int32_t values[] = {0, 7, -7, 10, 99, 100, -100, 109, 12345, 999999, 1000000, -9999999, 123456789,
+                            2147483647, -2147483647 - 1};
+  for (int32_t v : values) {
+    for (int width : {-3, 0, 1, 2, 7, 8, 10, 11, 12, 16, 20}) {
+      char buf[40];
+      const std::size_t n = FormatIntRight(buf, v, width);
+      ASSERT_EQ(std::string(buf, n), CFormat("%*d", width < 0 ? 0 : width, v)) << v << " width " << width;
+    }
+  }
+}
+
 TEST(IntChars, FullRange) {
   const int64_t cases[] = {0, 7, -7, 10, -10, 2147483647, -2147483647 - 1, std::numeric_limits<int64_t>::max(),
                            std::numeric_limits<int64_t>::min()};

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cformat.h"
 #include "core/record.h"
 #include "formats/common/export_helpers.h"
 
@@ -116,6 +117,19 @@ TEST(FormatFixed, MatchesPrintfFields) {
   EXPECT_EQ(f(123456789.0, 8, 0), "123456789");
   EXPECT_EQ(f(5.14, 0, 4), "5.1400");
   EXPECT_EQ(f(std::numeric_limits<double>::max(), 8, 0).size(), 309u);
+}
+
+// Whole numbers (counts) take a quick path: the same fields as printf for
+// every width and precision, at the ends of that path and past them.
+TEST(FormatFixed, WholeNumbersMatchPrintf) {
+  const double values[] = {0.0, -0.0, 1.0, -1.0, 9.0, 10.0, 99.0, 100.0, 109.0, 12345.0, -12345.0, 9999999.0,
+                           99999999.0, -99999999.0, 1e8, 123456789.0, 4294967295.0, 4294967296.0, 1e15};
+  char buf[400];
+  for (double v : values)
+    for (int width : {0, 1, 7, 8, 9, 16, 17, 20})
+      for (int precision : {0, 1, 3, 6, 7})
+        ASSERT_EQ(std::string(buf, FormatFixed(buf, v, width, precision)), CFormat("%*.*f", width, precision, v))
+            << v << " width " << width << " precision " << precision;
 }
 
 // The in-place line of the data records gives what the string line gives

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/document.h"
+#include "core/measurement.h"
 #include "formats/text/gsas.h"
 #include "test_util.h"
 
@@ -163,6 +164,101 @@ TEST(GsasExport, NonFiniteStartIsRefused) {
         << written.message;
     EXPECT_FALSE(std::filesystem::exists(path)) << start;
   }
+}
+
+// Ranges that hold their file's uncertainties are written as ESD banks.
+class GsasEsd : public ::testing::Test {
+ protected:
+  // Opens an XYE text (even positions) and writes it as GSAS; the outcome,
+  // with the output's text and the conversion notes.
+  Outcome Convert(const std::string& xye, std::string& text, std::string& notes) {
+    const std::string source = dir_.File("in.xye");
+    test::WriteFile(source, xye);
+    CTalvorDoc doc;
+    EXPECT_TRUE(doc.OnOpenDocument(source)) << doc.last_open().message;
+    const std::string out = dir_.File("out.gss");
+    Outcome written = doc.ExportTo(kGsasExport, out, nullptr, &notes);
+    text = written.ok() ? test::ReadFile(out) : std::string();
+    return written;
+  }
+  static std::string Records(const std::string& text) {
+    return text.substr(text.find("\r\n", text.find("\r\n") + 2) + 2);
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(GsasEsd, PairsOfValueAndUncertaintyInEightColumns) {
+  const struct {
+    const char* xye;
+    std::string records;
+    const char* note;  // "" for none
+  } cases[] = {
+      {"10 100 0.107\n10.5 2500.25 12.3456\n11 0 0\n",
+       "     100   0.107 2500.25 12.3456       0       0" + Spaces(32) + "\r\n", ""},
+      // Digits beyond the field are rounded (with a note); a whole number
+      // too wide for a blank before it takes all eight columns.
+      {"10 227.82851 10.440307\n10.5 1234567.5 1\n11 12345678.9 2\n11.5 -0.000001 0.5\n"
+       "12 1 2\n12.5 3 4\n",
+       " 227.829 10.4403 1234568       112345679       2       0     0.5       1       2\r\n" +
+           std::string("       3       4") + Spaces(64) + "\r\n",
+       "GSAS: bank 1: 5 intensities and uncertainties rounded to fit the 8 characters of an ESD field\n"},
+  };
+  for (const auto& c : cases) {
+    std::string text, notes;
+    ASSERT_TRUE(Convert(c.xye, text, notes).ok()) << c.xye;
+    EXPECT_EQ(Records(text), c.records) << c.xye;
+    EXPECT_NE(text.find("\r\nBANK 1  "), std::string::npos);
+    EXPECT_NE(text.find(" CONST 1000 50 0 0 ESD\r\n"), std::string::npos) << text;
+    EXPECT_EQ(notes.find("GSAS: bank 1: "), std::string(c.note).empty() ? std::string::npos : 0u) << notes;
+    if (*c.note) EXPECT_NE(notes.find(c.note), std::string::npos) << notes;
+  }
+}
+
+TEST_F(GsasEsd, AValueWiderThanItsFieldIsRefused) {
+  std::string text, notes;
+  const Outcome written = Convert("10 1 1\n10.5 123456789.5 3\n", text, notes);
+  ASSERT_FALSE(written.ok());
+  EXPECT_NE(written.message.find("the intensity of point 2 of bank 1"), std::string::npos) << written.message;
+  EXPECT_NE(written.message.find("GSAS FXYE holds it"), std::string::npos) << written.message;
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("out.gss")));
+}
+
+// Written and read back: the same grid, intensities and uncertainties.
+void ExpectSameRange(const MeasuredRange& a, const MeasuredRange& b) {
+  ASSERT_EQ(a.point_count(), b.point_count());
+  EXPECT_NEAR(a.header.two_theta_start, b.header.two_theta_start, 1e-9);
+  EXPECT_NEAR(a.header.step_size, b.header.step_size, 1e-12);
+  ASSERT_EQ(a.esd.size(), static_cast<std::size_t>(a.point_count()));
+  EXPECT_EQ(a.esd, b.esd);
+  for (int32_t i = 0; i < a.point_count(); ++i) ASSERT_EQ(a.IntensityAt(i), b.IntensityAt(i)) << i;
+}
+
+TEST_F(GsasEsd, ReadBackAsWritten) {
+  std::string text, notes;
+  ASSERT_TRUE(Convert("10 100 0.107\n10.5 2500.25 12.3456\n11 0.5 0\n11.5 7 2.6457513\n", text, notes).ok());
+  CTalvorDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(dir_.File("out.gss"))) << back.last_open().message;
+  const MeasuredRange& r = *back.measurement().find(1);
+  EXPECT_EQ(r.header.two_theta_start, 10.0);
+  EXPECT_EQ(r.header.step_size, 0.5);
+  EXPECT_EQ(r.esd, (std::vector<double>{0.107, 12.3456, 0, 2.64575}));
+  const double values[] = {100, 2500.25, 0.5, 7};
+  ASSERT_EQ(r.point_count(), 4);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(r.IntensityAt(i), values[i]) << i;
+}
+
+TEST(GsasEsdReal, AnEsdFileSurvivesARoundTrip) {
+  TALVOR_REQUIRE_SAMPLE(path, "gsas/quinoli.gda");
+  CTalvorDoc source;
+  ASSERT_TRUE(source.OnOpenDocument(path)) << source.last_open().message;
+  test::TempDir dir;
+  const std::string out = dir.File("quinoli.gss");
+  std::string notes;
+  ASSERT_TRUE(source.ExportTo(kGsasExport, out, nullptr, &notes).ok());
+  EXPECT_EQ(notes.find("rounded"), std::string::npos) << notes;
+  CTalvorDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(out)) << back.last_open().message;
+  ExpectSameRange(*source.measurement().find(1), *back.measurement().find(1));
 }
 
 TEST(GsasExport, NoValuesWritesTheHeaderOnly) {

@@ -95,6 +95,38 @@ TEST_F(KeptValues, TextIntensitiesKeepTheirDigits) {
             (std::vector<std::vector<std::string>>{{"10", "227.8285"}, {"10.5", "3951.30005"}, {"11", "7"}}));
 }
 
+TEST_F(KeptValues, UxdAndUdfCountsKeepTheirDigits) {
+  using Rows_ = std::vector<std::vector<std::string>>;
+  const Rows_ precise = {{"10", "3951.30005"}, {"10.5", "16777217"}, {"11", "7"}};
+  const struct {
+    const char* name;
+    std::string text;
+    Rows_ rows;
+  } cases[] = {
+      {"counts.uxd", "_FILEVERSION=2\n_DRIVE='COUPLED'\n_START=10\n_STEPSIZE=0.5\n_COUNTS\n3951.30005 16777217 7\n",
+       precise},
+      {"pairs.uxd", "_FILEVERSION=2\n_DRIVE='COUPLED'\n_2THETACOUNTS\n10 3951.30005\n10.5 16777217\n11 7\n", precise},
+      {"counts.udf", "SampleIdent,S,/\nDataAngleRange, 10.0, 11.0,/\nScanStepSize, 0.5,/\nRawScan\n"
+                     "   3951.30005,   16777217,   7,/\n",
+       precise},
+      // Rates times the step time are no digits of the text: float32.
+      {"rates.uxd", "_FILEVERSION=2\n_DRIVE='COUPLED'\n_START=10\n_STEPSIZE=0.5\n_STEPTIME=2\n_CPS\n1975.650025 1.5\n",
+       {{"10", "3951.3"}, {"10.5", "3"}}},
+      // Counts a float32 holds exactly cost no second copy.
+      {"whole.udf", "SampleIdent,S,/\nDataAngleRange, 10.0, 10.5,/\nScanStepSize, 0.5,/\nRawScan\n   12,   7.5,/\n",
+       {{"10", "12"}, {"10.5", "7.5"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = Write(c.name, c.text);
+    EXPECT_EQ(Rows(Convert(source, kXy, "out.xy")), c.rows);
+    CTalvorDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(source)) << doc.last_open().message;
+    const std::vector<double>& held = doc.measurement().find(1)->precise_values;
+    EXPECT_EQ(held.empty(), c.rows != precise);
+  }
+}
+
 TEST_F(KeptValues, StartAndStepFormatsRefuseWhatTheyCannotHold) {
   const std::string uneven = Write("uneven.xy", "10 1\n10.1 2\n10.3 3\n10.4 4\n");
   const std::string tof = Write("tof.fxye", "t\nBANK 1 3 3 SLOG 1000 2000 0.01 0 FXYE\n1000 1 1\n1010 2 1\n1020.1 3 1\n");
