@@ -1158,7 +1158,7 @@ ReadStatus ReadNexus(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }
 
 const FormatCodec& NexusCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::Nexus,
+  static const FormatCodec codec = {.code = SourceFormat{71},
                                     .name = "NeXus HDF5.",
                                     .description = "NeXus/HDF5 powder pattern",
                                     .probe = ProbeNexus,
@@ -1172,7 +1172,7 @@ const FormatCodec& NexusCodec() {
 #else
 
 const FormatCodec& NexusCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::Nexus,
+  static const FormatCodec codec = {.code = SourceFormat{71},
                                     .name = "NeXus HDF5.",
                                     .description = "NeXus/HDF5 powder pattern (needs the HDF5 library)",
                                     .probe = ProbeNexus,
