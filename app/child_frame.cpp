@@ -38,7 +38,7 @@ bool SwitchDocumentRange(CTalvorDoc& doc, int range, std::string* reason) {
   // A range not loaded is read into a fresh document, so that a failure
   // leaves the shown one whole.
   CTalvorDoc fresh;
-  if (!fresh.OnOpenDocument(doc.source_path(), nullptr, range)) {
+  if (!fresh.OnOpenDocument(doc.source_path(), range)) {
     if (reason) *reason = fresh.last_open().message;
     return false;
   }

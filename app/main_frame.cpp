@@ -39,27 +39,9 @@ namespace {
 
 const char kCaption[] = "talvor";
 
-// Holds back the core's message boxes during an open, so that the user
-// gets one message naming the file instead of a box without it.
-class CapturingPort : public UserInterfacePort {
- public:
-  explicit CapturingPort(UserInterfacePort& next) : next_(next) {}
-  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon) override {
-    if (text_.empty()) {
-      text_ = text;
-      caption_ = caption;
-    }
-  }
-  bool AskYesNo(const std::string& text, const std::string& caption, MessageIcon icon) override {
-    return next_.AskYesNo(text, caption, icon);
-  }
-  const std::string& text() const { return text_; }
-  const std::string& caption() const { return caption_; }
-
- private:
-  UserInterfacePort& next_;
-  std::string text_, caption_;
-};
+// The desktop's words for a file no format claims, under the file's name.
+const char kUnknownFormatText[] = "Unknown file format\nThis is not a recognized X-Ray file format";
+const char kUnknownFormatCaption[] = "file error";
 
 // "cannot open: ..." as a sentence of its own.
 std::string Sentence(std::string text) {
@@ -222,12 +204,12 @@ CTalvorDoc* CMainFrame::OpenDocumentFile(const QString& path) {
   if (info.isFile() && info.size() == 0) {
     ReportOpenFailure(full, "The file is empty (0 bytes).", kCaption);
   } else {
-    CapturingPort capture(port_);
-    opened = doc->OnOpenDocument(full.toStdString(), &capture, kAllRanges);
+    opened = doc->OnOpenDocument(full.toStdString(), kAllRanges);
     if (!opened) {
-      // The core's own box (the unknown-format message) keeps its text and
-      // caption; every other failure says what the open pipeline found.
-      if (!capture.text().empty()) ReportOpenFailure(full, capture.text(), capture.caption());
+      // A file no format claims gets the unknown-format box; every other
+      // failure says what the open pipeline found.
+      if (doc->last_open().kind == FailureKind::kNotThisFormat)
+        ReportOpenFailure(full, kUnknownFormatText, kUnknownFormatCaption);
       else ReportOpenFailure(full, Sentence(doc->last_open().message), kCaption);
     }
   }

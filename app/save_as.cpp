@@ -17,6 +17,7 @@ namespace talvor {
 namespace {
 
 const char kCaption[] = "talvor";
+const char kWriterNoticeCaption[] = "File error";
 // The extension a name typed without one gets under "All Files".
 const char kDefaultExtension[] = "csv";
 
@@ -36,24 +37,6 @@ QString ExtensionOfFilter(const QString& entry) {
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
-// Passes the writers' own message boxes on and notes that one was shown,
-// so that a failure is reported once.
-class CountingPort : public UserInterfacePort {
- public:
-  explicit CountingPort(UserInterfacePort& next) : next_(next) {}
-  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
-    ++shown;
-    next_.ShowMessage(text, caption, icon);
-  }
-  bool AskYesNo(const std::string& text, const std::string& caption, MessageIcon icon) override {
-    return next_.AskYesNo(text, caption, icon);
-  }
-  int shown = 0;
-
- private:
-  UserInterfacePort& next_;
-};
-
 // Writes the range shown, or every loaded range when the format holds
 // several and the user wants them all; *status says which went in.
 ConversionReport WriteRanges(CTalvorDoc& doc, const ExportFormat& format, const std::string& path,
@@ -65,7 +48,6 @@ ConversionReport WriteRanges(CTalvorDoc& doc, const ExportFormat& format, const 
   request.output = path;
   request.format = &format;
   request.document = &doc;
-  request.port = &port;  // the writers' own boxes
   request.range = doc.current_range();
   if (SaveAsOffersAllRanges(format.holds_ranges, loaded) &&
       port.AskYesNo(SaveAllRangesQuestion(name, doc.current_range(), loaded), kCaption, MessageIcon::Question)) {
@@ -123,16 +105,17 @@ QString OnFileSaveAs(CTalvorDoc& doc, const QString& title, DesktopPort& port, Q
     return {};
   }
   std::string saved;
-  CountingPort writer_port(port);
-  const ConversionReport done = WriteRanges(doc, *format, Utf8(path), writer_port, &saved);
+  const ConversionReport done = WriteRanges(doc, *format, Utf8(path), port, &saved);
   // Writers' warnings (a substituted scan type or precision) go to standard output.
   if (!done.console.empty()) {
     std::fwrite(done.console.data(), 1, done.console.size(), stdout);
     std::fflush(stdout);
   }
   if (const Failure* failed = done.FirstFailure()) {
-    if (writer_port.shown == 0)
-      port.ShowMessage(name + " was not written:\n" + failed->message, kCaption, MessageIcon::Warning);
+    // A writer's own words (the spreadsheet export's for a target it cannot
+    // create) make the box alone, as that export always showed them.
+    if (!failed->notice.empty()) port.ShowMessage(failed->notice, kWriterNoticeCaption, MessageIcon::Question);
+    else port.ShowMessage(name + " was not written:\n" + failed->message, kCaption, MessageIcon::Warning);
     return {};
   }
   if (status) *status = QString::fromStdString(saved);

@@ -89,7 +89,7 @@ int CTalvorApp::PrintFiles(const QStringList& files) {
   for (const QString& file : files) {
     const QString path = QFileInfo(file).absoluteFilePath();
     CTalvorDoc doc;
-    if (!doc.OnOpenDocument(path.toStdString(), nullptr)) {
+    if (!doc.OnOpenDocument(path.toStdString())) {
       complain(file, doc.last_open().message);
       continue;
     }

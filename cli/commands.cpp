@@ -51,7 +51,7 @@ struct FileReport {
 
 // Opens file into doc; reports problems. Returns an exit status.
 int OpenOrReport(CTalvorDoc& doc, const std::string& file, int range, FileReport& report) {
-  if (!doc.OnOpenDocument(file, nullptr, range)) {
+  if (!doc.OnOpenDocument(file, range)) {
     report.Error(file, doc.last_open().message);
     return doc.last_open().usage_error ? kExitUsage : kExitFailed;
   }

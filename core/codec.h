@@ -20,43 +20,13 @@
 
 namespace talvor {
 
+// A format's identity: the code its codec row declares (`.code =
+// SourceFormat{N}`, in the format's own file). The codes are shown by
+// `talvor-cli formats`, `show --json` and the Python module, so a code once
+// given never changes or goes to another format. The core names no format:
+// only "none".
 enum class SourceFormat : int32_t {
   None = 0,
-  AtV1 = 1,
-  AtV2 = 2,
-  DiffracPlus = 3,
-  Plotso = 4,
-  Raw4 = 5,
-  D5000V2 = 17,
-  D5000V1 = 18,
-  Nacs = 19,
-  Diffrac11 = 20,
-  Diffrac5 = 21,
-  Udf = 33,
-  Xrdml = 34,
-  UxdText = 35,
-  XyText = 36,
-  StoeRaw = 43,
-  PhilipsRd = 44,
-  GsasRaw = 45,
-  PowderCif = 46,
-  Ras = 40,
-  Rasx = 41,
-  Brml = 42,
-  PhilipsRw1 = 70,
-  Nexus = 71,
-  RigakuRaw = 72,
-  // Plain refinement and instrument text formats: 50..69.
-  Riet7 = 50,
-  Fit2dChi = 51,
-  RigakuAsc = 52,
-  SeifertNja = 53,
-  SietronicsCpi = 54,
-  XfitXdd = 55,
-  FullProfDat = 56,
-  DbwsData = 57,
-  JadeMdi = 73,
-  SeifertVal = 74,
 };
 
 // What a reading role returns: how the pipeline goes on. A role that stops
@@ -153,6 +123,10 @@ struct FormatCodec {
   bool available;              // false until the format's reader is built
   // Set instead of the header and data roles by formats read in one pass.
   ReadMeasurementFn read_measurement = nullptr;
+  // The listing shows the file's own header items after the range header.
+  // Off where the files hold nothing beyond the record (and for UXD, whose
+  // keys are the record's own), so those listings keep their rows.
+  bool lists_source_header = true;
 };
 
 }  // namespace talvor

@@ -77,7 +77,7 @@ namespace {
 bool OpenSource(const ConversionRequest& request, const std::string& source, CTalvorDoc& doc,
                 ConversionReport& report) {
   const bool opened = request.memory ? doc.OpenBytes(*request.memory, source, request.range)
-                                     : doc.OnOpenDocument(source, nullptr, request.range);
+                                     : doc.OnOpenDocument(source, request.range);
   if (!opened) {
     report.source_failure = doc.last_open().AsFailure(source);
     return false;
@@ -90,7 +90,7 @@ bool OpenSource(const ConversionRequest& request, const std::string& source, CTa
 void WriteOutput(const ConversionRequest& request, CTalvorDoc& doc, const std::vector<int32_t>& ranges,
                  const std::string& path, ConversionReport& report) {
   const bool existed = Exists(path);
-  const Outcome written = doc.ExportRangesTo(request.format->index, ranges, path, request.port, &report.console);
+  const Outcome written = doc.ExportRangesTo(request.format->index, ranges, path, &report.console);
   if (!written.ok()) {
     report.output_failures.push_back(written.AsFailure(path));
     return;

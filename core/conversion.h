@@ -23,7 +23,6 @@ namespace talvor {
 class CTalvorDoc;
 struct ExportFormat;
 class RunClaims;
-class UserInterfacePort;
 
 // The export format a front end names: a number (the format's index) or a
 // name, the number taken first; with no text, the target's extension
@@ -61,9 +60,6 @@ struct ConversionRequest {
   // their name); they outlive the conversion.
   std::optional<std::span<const unsigned char>> memory = std::nullopt;
   std::optional<RunContext> run = std::nullopt;
-  // The writers' own message boxes (only the spreadsheet export has one);
-  // none: their text goes into the failure.
-  UserInterfacePort* port = nullptr;
   // A document already loaded (Save As): it is written as it stands, not
   // read again; range is then the loaded range to write, or kAllRanges for
   // every loaded range.

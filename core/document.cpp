@@ -11,7 +11,6 @@
 #include "core/codec_table.h"
 #include "core/export_table.h"
 #include "core/output_file.h"
-#include "core/user_port.h"
 
 namespace talvor {
 namespace {
@@ -118,23 +117,23 @@ void CTalvorDoc::AppendConversionNote() {
   SetFieldText(h.comment, text);
 }
 
-bool CTalvorDoc::OnOpenDocument(const std::string& path, UserInterfacePort* port, int32_t range) {
-  return Open(OpenRequest{path, range < 0 ? 1 : range, port, after_detection_}, CodecTable());
+bool CTalvorDoc::OnOpenDocument(const std::string& path, int32_t range) {
+  return Open(OpenRequest{path, range < 0 ? 1 : range, after_detection_}, CodecTable());
 }
 
 bool CTalvorDoc::OpenBytes(std::span<const unsigned char> bytes, const std::string& name, int32_t range,
                            std::optional<SourceFormat> format) {
-  OpenRequest request{name, range < 0 ? 1 : range, nullptr, after_detection_, bytes};
+  OpenRequest request{name, range < 0 ? 1 : range, after_detection_, bytes};
   if (!format) return Open(request, CodecTable());
   std::vector<const FormatCodec*> only;
   if (const FormatCodec* codec = FindCodec(*format)) only.push_back(codec);
   return Open(request, only);
 }
 
-bool CTalvorDoc::OpenAs(const std::string& path, SourceFormat format, UserInterfacePort* port, int32_t range) {
+bool CTalvorDoc::OpenAs(const std::string& path, SourceFormat format, int32_t range) {
   std::vector<const FormatCodec*> only;
   if (const FormatCodec* codec = FindCodec(format)) only.push_back(codec);
-  return Open(OpenRequest{path, range < 0 ? 1 : range, port, after_detection_}, only);
+  return Open(OpenRequest{path, range < 0 ? 1 : range, after_detection_}, only);
 }
 
 bool CTalvorDoc::Open(const OpenRequest& request, const std::vector<const FormatCodec*>& candidates) {
@@ -152,9 +151,8 @@ bool CTalvorDoc::Open(const OpenRequest& request, const std::vector<const Format
   return last_open_.ok();
 }
 
-Outcome CTalvorDoc::ExportTo(int index, const std::string& path, UserInterfacePort* port,
-                             std::string* console) {
-  return ExportRangesTo(index, {current_range_}, path, port, console);
+Outcome CTalvorDoc::ExportTo(int index, const std::string& path, std::string* console) {
+  return ExportRangesTo(index, {current_range_}, path, console);
 }
 
 // The export's read-only view of the ranges asked for (those not loaded are
@@ -186,7 +184,7 @@ ExportSource CTalvorDoc::MakeExportSource(const std::vector<int32_t>& ranges) co
 }
 
 Outcome CTalvorDoc::ExportRangesTo(int index, const std::vector<int32_t>& ranges, const std::string& path,
-                                   UserInterfacePort* port, std::string* console) {
+                                   std::string* console) {
   const ExportFormat* format = FindExportFormat(index);
   if (!format) return Outcome::Fail(FailureKind::kUsage, CFormat("no export format %d", index));
   if (!format->available)
@@ -194,14 +192,14 @@ Outcome CTalvorDoc::ExportRangesTo(int index, const std::vector<int32_t>& ranges
                          std::string("writing ") + format->wizard_choice + " is not available in this build");
   if (!source_in_memory_ && SameFile(path, source_path_))
     return Outcome::Fail(FailureKind::kRefused, "refusing to write over the source file");
-  // The spreadsheet export tells the user about any target it cannot open:
-  // in a message box, or, with no user interface, in the failure itself.
+  // A row with words of its own for a target it cannot open (the
+  // spreadsheet export) puts them first, and hands them on as the notice.
   auto open_failure = [&](const std::string& reason, int err) {
     if (!format->open_failure_message) return Outcome::Fail(FailureKind::kSystem, reason, err);
-    if (!port)
-      return Outcome::Fail(FailureKind::kSystem, std::string(format->open_failure_message) + " (" + reason + ")", err);
-    port->ShowMessage(format->open_failure_message, "File error", MessageIcon::Question);
-    return Outcome::Fail(FailureKind::kSystem, reason, err);
+    Outcome failed =
+        Outcome::Fail(FailureKind::kSystem, std::string(format->open_failure_message) + " (" + reason + ")", err);
+    failed.notice = format->open_failure_message;
+    return failed;
   };
   struct stat target {};
   if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
@@ -210,15 +208,14 @@ Outcome CTalvorDoc::ExportRangesTo(int index, const std::vector<int32_t>& ranges
   int err = 0;
   std::unique_ptr<OutputFile> out = OutputFile::Create(path, err);
   if (!out) return open_failure("cannot create: " + SystemReason(err), err);
-  return WriteExport(*format, ranges, *out, port, console);
+  return WriteExport(*format, ranges, *out, console);
 }
 
 // Runs the format's export operation into out and commits it, or abandons
 // it when the writer refuses or fails.
 Outcome CTalvorDoc::WriteExport(const ExportFormat& format, const std::vector<int32_t>& ranges, OutputFile& out,
-                                UserInterfacePort* port, std::string* console) const {
+                                std::string* console) const {
   ExportContext ctx;
-  ctx.port = port;
   const ExportSource source = MakeExportSource(ranges);
   int status = format.op(source, out, ctx);
   if (console) *console += ctx.console;
@@ -233,10 +230,10 @@ Outcome CTalvorDoc::WriteExport(const ExportFormat& format, const std::vector<in
 }
 
 Outcome CTalvorDoc::ExportToDirectory(const std::string& directory, const std::string& source, int index,
-                                      UserInterfacePort* port, std::string* console) {
+                                      std::string* console) {
   std::string target = BatchOutputPath(directory, source, index);
   if (target.empty()) return Outcome::Fail(FailureKind::kUsage, CFormat("no export format %d", index));
-  return ExportTo(index, target, port, console);
+  return ExportTo(index, target, console);
 }
 
 }  // namespace talvor

@@ -20,8 +20,6 @@
 
 namespace talvor {
 
-class UserInterfacePort;
-
 class CTalvorDoc {
  public:
   CTalvorDoc();
@@ -29,13 +27,13 @@ class CTalvorDoc {
   // Runs the open pipeline on path; range picks which range of a
   // multi-range file is loaded (1 = the first, kAllRanges = every range,
   // the first of them shown). False when the file cannot be opened, no
-  // format claims it, or nothing usable was read; last_open() says why.
-  // The unknown-format box goes through port.
-  bool OnOpenDocument(const std::string& path, UserInterfacePort* port = nullptr, int32_t range = 1);
+  // format claims it, or nothing usable was read; last_open() says why
+  // (kind kNotThisFormat when no format claims it), for the front end to
+  // show as it sees fit.
+  bool OnOpenDocument(const std::string& path, int32_t range = 1);
   // The same pipeline with detection limited to one format: for a file the
   // user says is of that format, and for testing one reader in isolation.
-  bool OpenAs(const std::string& path, SourceFormat format, UserInterfacePort* port = nullptr,
-              int32_t range = 1);
+  bool OpenAs(const std::string& path, SourceFormat format, int32_t range = 1);
   // The same pipeline over bytes in memory (they must outlive the call);
   // name stands for the path in messages and source_path(). format limits
   // detection to one format as OpenAs does.
@@ -44,16 +42,16 @@ class CTalvorDoc {
 
   // Writes the range shown with the export operation of the format index
   // to path, completely or not at all. Never writes over the source file.
-  Outcome ExportTo(int index, const std::string& path, UserInterfacePort* port = nullptr,
-                   std::string* console = nullptr);
+  // The writers' notes for standard output are added to console.
+  Outcome ExportTo(int index, const std::string& path, std::string* console = nullptr);
   // Writes the given loaded ranges (by number) into one file: for the
   // formats that hold several ranges.
   Outcome ExportRangesTo(int index, const std::vector<int32_t>& ranges, const std::string& path,
-                         UserInterfacePort* port = nullptr, std::string* console = nullptr);
+                         std::string* console = nullptr);
   // The batch's one-file export: the output path is formed from the
   // directory and the source's name (BatchOutputPath).
   Outcome ExportToDirectory(const std::string& directory, const std::string& source, int index,
-                            UserInterfacePort* port = nullptr, std::string* console = nullptr);
+                            std::string* console = nullptr);
 
   // The measurement as loaded, and the range shown (1-based file number).
   const Measurement& measurement() const { return measurement_; }
@@ -103,7 +101,7 @@ class CTalvorDoc {
  private:
   bool Open(const OpenRequest& request, const std::vector<const FormatCodec*>& candidates);
   Outcome WriteExport(const ExportFormat& format, const std::vector<int32_t>& ranges, OutputFile& out,
-                      UserInterfacePort* port, std::string* console) const;
+                      std::string* console) const;
   void AppendConversionNote();
   MeasuredRange& CurrentForEditing();
   ExportSource MakeExportSource(const std::vector<int32_t>& ranges) const;

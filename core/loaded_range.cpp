@@ -42,7 +42,7 @@ void TakeRanges(CTalvorDoc& doc, LoadedFile& out) {
 }  // namespace
 
 bool OpenFile(CTalvorDoc& doc, const std::string& path, int32_t range, LoadedFile& out) {
-  return Note(doc, doc.OnOpenDocument(path, nullptr, range), out);
+  return Note(doc, doc.OnOpenDocument(path, range), out);
 }
 
 bool LoadFile(const std::string& path, int32_t range, LoadedFile& out) {

@@ -8,13 +8,11 @@
 
 #include "core/cformat.h"
 #include "core/source_file.h"
-#include "core/user_port.h"
 #include "core/value_buffer.h"
 
 namespace talvor {
 namespace {
 
-const char kUnknownFormatText[] = "Unknown file format\nThis is not a recognized X-Ray file format";
 
 std::string SystemReason(int err) { return std::strerror(err); }
 
@@ -227,7 +225,6 @@ OpenResult RunOpenPipeline(const OpenRequest& request, const std::vector<const F
   int status = 0;
   const FormatCodec* codec = Detect(*file, candidates, ctx, status);
   if (!codec) {
-    if (request.port) request.port->ShowMessage(kUnknownFormatText, "file error", MessageIcon::Warning);
     result.outcome = Outcome::Fail(FailureKind::kNotThisFormat,
                                    "unknown file format: this is not a recognized X-Ray file format");
     return result;

@@ -15,8 +15,6 @@
 
 namespace talvor {
 
-class UserInterfacePort;
-
 // Range number that asks for every range of the file.
 inline constexpr int32_t kAllRanges = 0;
 
@@ -25,7 +23,6 @@ struct OpenRequest {
   std::string path;
   // 1-based range, or kAllRanges.
   int32_t range = 1;
-  UserInterfacePort* port = nullptr;  // shows the unknown-format box
   // Called with the path once a format has claimed it, before its headers
   // are read: lets the tests change the file under the reader.
   std::function<void(const std::string& path)> after_detection;

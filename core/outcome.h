@@ -30,6 +30,10 @@ struct Failure {
   std::string message;
   std::string file;
   int system_error = 0;
+  // The writer row's own words for this failure, where it has them (the
+  // spreadsheet export's "Invalid drive or directory" for a target it
+  // cannot create); a desktop shows them alone, as their box. "" for none.
+  std::string notice;
 
   explicit operator bool() const { return kind != FailureKind::kNone; }
 };
@@ -46,6 +50,8 @@ struct Outcome {
   // read or written; 0 otherwise.
   int system_error = 0;
   FailureKind kind = FailureKind::kNone;
+  // See Failure::notice.
+  std::string notice;
 
   bool ok() const { return level != Level::Failure; }
   static Outcome Fail(FailureKind kind, std::string text, int system_error = 0) {
@@ -60,7 +66,7 @@ struct Outcome {
   // The failure of this outcome for file; kind kNone when it did not fail.
   Failure AsFailure(const std::string& file) const {
     if (ok()) return {};
-    return {kind == FailureKind::kNone ? FailureKind::kDamaged : kind, message, file, system_error};
+    return {kind == FailureKind::kNone ? FailureKind::kDamaged : kind, message, file, system_error, notice};
   }
 };
 

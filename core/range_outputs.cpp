@@ -69,7 +69,7 @@ RangeExportResult ExportRangeOutputs(CTalvorDoc& doc, const ExportFormat& format
       result.failures.push_back({output.path, refused, 0});
       continue;
     }
-    Outcome written = doc.ExportRangesTo(format.index, output.ranges, output.path, nullptr, console);
+    Outcome written = doc.ExportRangesTo(format.index, output.ranges, output.path, console);
     if (written.ok()) ++result.written;
     else result.failures.push_back({output.path, written.message, written.system_error});
   }

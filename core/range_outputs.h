@@ -16,7 +16,6 @@ namespace talvor {
 
 class CTalvorDoc;
 struct ExportFormat;
-class UserInterfacePort;
 
 // NAME_K.EXT for range k of count: K from 1, padded with zeros to the width
 // of count; the extension is kept as given ("a/b.xy", 3, 12 -> "a/b_03.xy").

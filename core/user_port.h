@@ -1,7 +1,9 @@
-// The small interface through which the core talks to a person: message
-// boxes and yes/no questions. The desktop application implements it with
-// QMessageBox; tests implement it with recorders; the command-line tool
-// passes none and prints the outcome texts itself.
+// The small interface through which the batch run and the desktop windows
+// talk to a person: questions (replace or skip existing outputs, cancel)
+// and message boxes such as the batch summary.
+// Opening and exporting show nothing: they return what happened, and each
+// front end decides how to show it. The desktop application implements the
+// port with QMessageBox; tests implement it with recorders.
 #pragma once
 
 #include <string>

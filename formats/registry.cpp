@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/codec_table.h"
+#include "core/export_table.h"
 
 namespace talvor {
 

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "core/codec.h"
-#include "core/export_table.h"
+#include "core/export_source.h"
 
 namespace talvor {
+
+struct ExportFormat;  // core/export_table.h
 
 // Hands both tables below to the core (UseFormats); every front end calls
 // this once at start.

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!format.available) continue;
     if (!ExportThis(doc, size, ++nth, available)) continue;
     std::string console;
-    (void)doc.ExportTo(format.index, OutputDir() + "/out" + format.batch_ext, nullptr, &console);
+    (void)doc.ExportTo(format.index, OutputDir() + "/out" + format.batch_ext, &console);
   }
   return 0;
 }

@@ -19,7 +19,7 @@ const char* LevelName(Level level) {
 
 ::testing::AssertionResult IsRefused(CTalvorDoc& doc, const std::string& path, const std::string& message_part,
                                      int32_t range) {
-  const bool opened = doc.OnOpenDocument(path, nullptr, range);
+  const bool opened = doc.OnOpenDocument(path, range);
   const Outcome& outcome = doc.last_open();
   // The return value and the level must agree: a refusal is both.
   if (opened || outcome.level != Level::Failure)

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/cformat.h"
+#include "core/codec_table.h"
 #include "core/document.h"
 #include "core/scanned_axis.h"
 #include "core/view/intensity_text.h"
@@ -171,18 +172,11 @@ int64_t DataPointsOf(const CTalvorDoc& doc) {
   return doc.HasData() ? doc.point_count() : 0;
 }
 
-// The formats whose listing keeps its rows as they always were: those whose
-// files hold no header items beyond the record, and UXD, whose keys are
-// the record's own.
+// Whether the source's format lists its own header items (its row says).
 bool ShowsSourceHeader(SourceFormat format) {
-  switch (format) {
-    case SourceFormat::None: case SourceFormat::AtV1: case SourceFormat::AtV2: case SourceFormat::DiffracPlus:
-    case SourceFormat::Plotso: case SourceFormat::D5000V2: case SourceFormat::D5000V1: case SourceFormat::Nacs:
-    case SourceFormat::Diffrac11: case SourceFormat::Diffrac5: case SourceFormat::Udf: case SourceFormat::UxdText:
-      return false;
-    default:
-      return true;
-  }
+  if (format == SourceFormat::None) return false;
+  const FormatCodec* codec = FindCodec(format);
+  return codec && codec->lists_source_header;
 }
 
 }  // namespace

@@ -10,9 +10,7 @@ namespace talvor {
 namespace {
 
 // Largest distance of a listed position from start + i * step.
-double LargestDifference(const ExportRange& range) {
-  const double start = AxisStart(AxisOf(range), range.header);
-  const double step = range.header.step_size;
+double LargestDifference(const ExportRange& range, double start, double step) {
   double largest = 0.0;
   for (int32_t i = 0; i < range.point_count; ++i) {
     const double d = std::fabs(range.positions[i] - (start + static_cast<double>(i) * step));
@@ -23,21 +21,26 @@ double LargestDifference(const ExportRange& range) {
 
 }  // namespace
 
-bool FitsStartAndStep(const ExportRange& range, const char* format, ExportContext& ctx) {
-  if (!HoldsAxis(range, format, ctx)) return false;
-  if (!range.positions || range.point_count < 2) return true;
-  const double step = std::fabs(range.header.step_size);
-  const double largest = LargestDifference(range);
-  if (largest <= 0.01 * step) {
-    ctx.console += CFormat("%s holds a start and a step: the listed positions were written as start + i x step, "
-                           "at most %g from the positions listed\n",
-                           format, largest);
-    return true;
-  }
+bool EvenWithinStep(const ExportRange& range, double start, double step, const char* format, double& largest,
+                    ExportContext& ctx) {
+  largest = LargestDifference(range, start, step);
+  if (largest <= 0.01 * std::fabs(step)) return true;
   ctx.refusal = CFormat("%s holds only a start and a step, and the listed positions are not evenly spaced "
                         "(up to %g from start + i x step, more than 1%% of the step); write %s instead",
                         format, largest, kListedPositionFormats);
   return false;
+}
+
+bool FitsStartAndStep(const ExportRange& range, const char* format, ExportContext& ctx) {
+  if (!HoldsAxis(range, format, ctx)) return false;
+  if (!range.positions || range.point_count < 2) return true;
+  double largest = 0.0;
+  if (!EvenWithinStep(range, AxisStart(AxisOf(range), range.header), range.header.step_size, format, largest, ctx))
+    return false;
+  ctx.console += CFormat("%s holds a start and a step: the listed positions were written as start + i x step, "
+                         "at most %g from the positions listed\n",
+                         format, largest);
+  return true;
 }
 
 char* ShortestDoubleChars(char* dst, double value) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "core/scanned_axis.h"
 
 namespace talvor {
@@ -28,6 +28,14 @@ inline constexpr const char* kAnyAxisFormats = "XY, XYE, CSV or powder CIF";
 // For a format that holds only an angle or stage axis: false, with the
 // refusal set, for a range along time of flight, d-spacing or Q.
 bool HoldsAxis(const ExportRange& range, const char* format, ExportContext& ctx);
+
+// The one test of listed positions against the even grid start + i * step
+// that a format holding only a start and a step writes instead: true when
+// every listed position lies within 1% of a step of it (largest is then the
+// largest difference); otherwise false, with the refusal naming the formats
+// that hold listed positions.
+bool EvenWithinStep(const ExportRange& range, double start, double step, const char* format, double& largest,
+                    ExportContext& ctx);
 
 // For a format that holds only start and step: true when every range runs
 // along an axis the record has a start field for and its listed positions

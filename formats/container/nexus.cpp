@@ -413,7 +413,7 @@ ReadStatus ReadNexus(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }
 
 const FormatCodec& NexusCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::Nexus,
+  static const FormatCodec codec = {.code = SourceFormat{71},
                                     .name = "NeXus HDF5.",
                                     .description = "NeXus/HDF5 powder pattern",
                                     .probe = ProbeNexus,
@@ -427,7 +427,7 @@ const FormatCodec& NexusCodec() {
 #else
 
 const FormatCodec& NexusCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::Nexus,
+  static const FormatCodec codec = {.code = SourceFormat{71},
                                     .name = "NeXus HDF5.",
                                     .description = "NeXus/HDF5 powder pattern (needs the HDF5 library)",
                                     .probe = ProbeNexus,

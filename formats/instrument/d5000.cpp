@@ -531,26 +531,28 @@ ReadStatus ReadD5000V1Data(SourceFile& file, int32_t count, float* values, ReadC
 }
 
 const FormatCodec& D5000V2Codec() {
-  static const FormatCodec codec = {.code = SourceFormat::D5000V2,
+  static const FormatCodec codec = {.code = SourceFormat{17},
                                     .name = "D5000 V2.",
                                     .description = "D5000 V2 raw",
                                     .probe = ProbeD5000V2,
                                     .read_headers = ReadD5000V2Headers,
                                     .read_data = ReadD5000V2Data,
                                     .min_bytes_per_value = 4,
-                                    .available = true};
+                                    .available = true,
+                                    .lists_source_header = false};
   return codec;
 }
 
 const FormatCodec& D5000V1Codec() {
-  static const FormatCodec codec = {.code = SourceFormat::D5000V1,
+  static const FormatCodec codec = {.code = SourceFormat{18},
                                     .name = "D5000 V1.",
                                     .description = "D5000 V1 raw",
                                     .probe = ProbeD5000V1,
                                     .read_headers = ReadD5000V1Headers,
                                     .read_data = ReadD5000V1Data,
                                     .min_bytes_per_value = 4,
-                                    .available = true};
+                                    .available = true,
+                                    .lists_source_header = false};
   return codec;
 }
 

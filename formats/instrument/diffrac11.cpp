@@ -447,26 +447,28 @@ ReadStatus ReadDiffrac5Data(SourceFile& file, int32_t count, float* values, Read
 }
 
 const FormatCodec& Diffrac11Codec() {
-  static const FormatCodec codec = {.code = SourceFormat::Diffrac11,
+  static const FormatCodec codec = {.code = SourceFormat{20},
                                     .name = "DIFFRAC-11.",
                                     .description = "DIFFRAC-11 raw",
                                     .probe = ProbeDiffrac11,
                                     .read_headers = ReadDiffrac11Headers,
                                     .read_data = ReadDiffrac11Data,
                                     .min_bytes_per_value = 4,
-                                    .available = true};
+                                    .available = true,
+                                    .lists_source_header = false};
   return codec;
 }
 
 const FormatCodec& Diffrac5Codec() {
-  static const FormatCodec codec = {.code = SourceFormat::Diffrac5,
+  static const FormatCodec codec = {.code = SourceFormat{21},
                                     .name = "DIFFRAC-5.",
                                     .description = "DIFFRAC-5 raw",
                                     .probe = ProbeDiffrac5,
                                     .read_headers = ReadDiffrac5Headers,
                                     .read_data = ReadDiffrac5Data,
                                     .min_bytes_per_value = 4,
-                                    .available = true};
+                                    .available = true,
+                                    .lists_source_header = false};
   return codec;
 }
 

@@ -26,7 +26,7 @@
 #include "formats/common/range_positions.h"
 #include "formats/registry.h"
 #include "formats/common/fixed_blocks.h"
-#include "core/document.h"
+#include "core/export_source.h"
 #include "core/file_time.h"
 #include "formats/common/byte_fields.h"
 #include "formats/instrument/diffrac_at_common.h"
@@ -236,7 +236,7 @@ int ExportAtV1(const ExportSource& doc, OutputFile& out, ExportContext& ctx) {
 }
 
 const FormatCodec& AtV1Codec() {
-  static const FormatCodec codec = {.code = SourceFormat::AtV1,
+  static const FormatCodec codec = {.code = SourceFormat{1},
                                     .name = "DIFFRAC-AT V1.",
                                     .description = "DIFFRAC-AT V1 raw",
                                     .probe = ProbeAtV1,
@@ -245,7 +245,8 @@ const FormatCodec& AtV1Codec() {
                                     .skip_range = SkipAtV1Range,
                                     .read_data = ReadRawData,
                                     .min_bytes_per_value = 4,
-                                    .available = true};
+                                    .available = true,
+                                    .lists_source_header = false};
   return codec;
 }
 

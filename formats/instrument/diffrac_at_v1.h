@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/codec.h"
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "core/output_file.h"
 
 namespace talvor {

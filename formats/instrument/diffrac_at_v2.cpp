@@ -32,7 +32,7 @@
 #include "formats/common/range_positions.h"
 #include "formats/registry.h"
 #include "formats/common/fixed_blocks.h"
-#include "core/document.h"
+#include "core/export_source.h"
 #include "formats/common/byte_fields.h"
 #include "formats/instrument/diffrac_at_common.h"
 #include "formats/instrument/diffracplus.h"
@@ -591,7 +591,7 @@ int ExportAtV2(const ExportSource& doc, OutputFile& out, ExportContext& ctx) {
 }
 
 const FormatCodec& AtV2Codec() {
-  static const FormatCodec codec = {.code = SourceFormat::AtV2,
+  static const FormatCodec codec = {.code = SourceFormat{2},
                                     .name = "DIFFRAC-AT V2/V3.",
                                     .description = "DIFFRAC-AT V2/V3 raw",
                                     .probe = ProbeAtV2,
@@ -600,7 +600,8 @@ const FormatCodec& AtV2Codec() {
                                     .skip_range = SkipAtV2Range,
                                     .read_data = ReadRawData,
                                     .min_bytes_per_value = 4,
-                                    .available = true};
+                                    .available = true,
+                                    .lists_source_header = false};
   return codec;
 }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/codec.h"
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "core/output_file.h"
 
 namespace talvor {

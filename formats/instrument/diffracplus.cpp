@@ -15,8 +15,7 @@
 #include "formats/common/range_positions.h"
 #include "formats/registry.h"
 #include "formats/common/fixed_blocks.h"
-#include "core/document.h"
-#include "core/export_table.h"
+#include "core/export_source.h"
 
 namespace talvor {
 
@@ -152,7 +151,7 @@ int ExportDiffracPlus(const ExportSource& doc, OutputFile& out, ExportContext& c
 }
 
 const FormatCodec& DiffracPlusCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::DiffracPlus,
+  static const FormatCodec codec = {.code = SourceFormat{3},
                                     .name = "DIFFRAC-PLUS.",
                                     .description = "DIFFRACplus RAW",
                                     .probe = ProbeDiffracPlus,
@@ -161,7 +160,8 @@ const FormatCodec& DiffracPlusCodec() {
                                     .skip_range = SkipDiffracPlusRange,
                                     .read_data = ReadRawData,
                                     .min_bytes_per_value = 4,
-                                    .available = true};
+                                    .available = true,
+                                    .lists_source_header = false};
   return codec;
 }
 

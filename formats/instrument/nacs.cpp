@@ -272,14 +272,15 @@ ReadStatus ReadNacsData(SourceFile& file, int32_t count, float* values, ReadCont
 }
 
 const FormatCodec& NacsCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::Nacs,
+  static const FormatCodec codec = {.code = SourceFormat{19},
                                     .name = "NACS.",
                                     .description = "NACS raw",
                                     .probe = ProbeNacs,
                                     .read_headers = ReadNacsHeaders,
                                     .read_data = ReadNacsData,
                                     .min_bytes_per_value = 2,
-                                    .available = true};
+                                    .available = true,
+                                    .lists_source_header = false};
   return codec;
 }
 

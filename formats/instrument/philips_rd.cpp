@@ -194,7 +194,7 @@ ReadStatus ReadPhilipsRd(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }
 
 const FormatCodec& PhilipsRdCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::PhilipsRd,
+  static const FormatCodec codec = {.code = SourceFormat{44},
                                     .name = "Philips RD.",
                                     .description = "Philips RD/SD raw scan",
                                     .probe = ProbePhilipsRd,

@@ -251,7 +251,7 @@ ReadStatus ReadPhilipsRw1(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }
 
 const FormatCodec& PhilipsRw1Codec() {
-  static const FormatCodec codec = {.code = SourceFormat::PhilipsRw1,
+  static const FormatCodec codec = {.code = SourceFormat{70},
                                     .name = "Philips X'Pert RW1.",
                                     .description = "Philips RW1 pole figure",
                                     .probe = ProbePhilipsRw1,

@@ -392,7 +392,7 @@ ReadStatus ReadRaw4Data(SourceFile& file, int32_t count, float* values, ReadCont
 }
 
 const FormatCodec& Raw4Codec() {
-  static const FormatCodec codec = {.code = SourceFormat::Raw4,
+  static const FormatCodec codec = {.code = SourceFormat{5},
                                     .name = "Bruker RAW4.",
                                     .description = "Bruker RAW4 (DIFFRAC.SUITE)",
                                     .probe = ProbeRaw4,

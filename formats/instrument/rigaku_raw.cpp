@@ -257,7 +257,7 @@ ReadStatus ReadRigakuRaw(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }
 
 const FormatCodec& RigakuRawCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::RigakuRaw,
+  static const FormatCodec codec = {.code = SourceFormat{72},
                                     .name = "Rigaku RAW.",
                                     .description = "Rigaku binary RAW (from the public layout description; no real file)",
                                     .probe = ProbeRigakuRaw,

@@ -267,7 +267,7 @@ ReadStatus ReadStoeRaw(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }
 
 const FormatCodec& StoeRawCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::StoeRaw,
+  static const FormatCodec codec = {.code = SourceFormat{43},
                                     .name = "STOE RAW.",
                                     .description = "STOE WinXPOW RAW",
                                     .probe = ProbeStoeRaw,

@@ -475,14 +475,15 @@ ReadStatus ReadUdfData(SourceFile& file, int32_t count, float* values, ReadConte
 }
 
 const FormatCodec& UdfCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::Udf,
+  static const FormatCodec codec = {.code = SourceFormat{33},
                                     .name = "Philips UDF.",
                                     .description = "Philips UDF text",
                                     .probe = ProbeUdf,
                                     .read_headers = ReadUdfHeaders,
                                     .read_data = ReadUdfData,
                                     .min_bytes_per_value = 1,
-                                    .available = true};
+                                    .available = true,
+                                    .lists_source_header = false};
   return codec;
 }
 

@@ -495,7 +495,7 @@ ReadStatus ReadBrml(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }
 
 const FormatCodec& BrmlCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::Brml,
+  static const FormatCodec codec = {.code = SourceFormat{42},
                                     .name = "Bruker BRML.",
                                     .description = "Bruker BRML",
                                     .probe = ProbeBrml,
@@ -509,7 +509,7 @@ const FormatCodec& BrmlCodec() {
 #else
 
 const FormatCodec& BrmlCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::Brml,
+  static const FormatCodec codec = {.code = SourceFormat{42},
                                     .name = "Bruker BRML.",
                                     .description = "Bruker BRML (needs minizip and pugixml)",
                                     .probe = ProbeBrml,

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/cformat.h"
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "formats/registry.h"
 #include "formats/text/export_points.h"
 

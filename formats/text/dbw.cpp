@@ -15,7 +15,7 @@
 
 #include "core/calendar.h"
 #include "core/cformat.h"
-#include "core/document.h"
+#include "core/export_source.h"
 #include "formats/common/range_positions.h"
 #include "formats/registry.h"
 #include "formats/common/export_helpers.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "core/output_file.h"
 #include "core/record.h"
 

@@ -140,7 +140,7 @@ ReadStatus ReadDbws(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }  // namespace
 
 const FormatCodec& DbwsDataCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::DbwsData,
+  static const FormatCodec codec = {.code = SourceFormat{57},
                                     .name = "DBWS.",
                                     .description = "DBWS data",
                                     .probe = ProbeDbws,

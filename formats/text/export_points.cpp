@@ -9,13 +9,10 @@
 #include "core/cformat.h"
 #include "core/scanned_axis.h"
 #include "formats/common/export_helpers.h"
+#include "formats/common/range_positions.h"
 
 namespace talvor {
 namespace {
-
-// What listed positions may stray from the even grid for a start + step
-// format to take them.
-constexpr double kStepFraction = 0.01;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -100,19 +97,6 @@ bool RequireTwoTheta(const ExportRange& range, const char* format, ExportContext
 
 namespace {
 
-// The largest distance of a listed position from the even grid, and where.
-double LargestDifference(const ExportRange& range, const EvenFrame& frame, int32_t& at) {
-  double largest = 0.0;
-  for (int32_t i = 0; i < PointCount(range); ++i) {
-    const double d = std::fabs(range.positions[i] - (frame.start + static_cast<double>(i) * frame.step));
-    if (d > largest) {
-      largest = d;
-      at = i;
-    }
-  }
-  return largest;
-}
-
 bool FrameListed(const ExportRange& range, const char* format, EvenFrame& frame, ExportContext& ctx) {
   const int32_t n = PointCount(range);
   frame.start = range.positions[0];
@@ -121,14 +105,8 @@ bool FrameListed(const ExportRange& range, const char* format, EvenFrame& frame,
     ctx.refusal = UnusableStepText(format, frame.step);
     return false;
   }
-  int32_t at = 0;
-  const double largest = LargestDifference(range, frame, at);
-  if (largest > kStepFraction * std::fabs(frame.step)) {
-    ctx.refusal = CFormat("cannot write %s: the positions are not evenly spaced (point %d lies %s off a step of %s); "
-                          "the format holds only a start and a step, XRDML and powder CIF hold listed positions",
-                          format, at + 1, CoordinateText(largest).c_str(), CoordinateText(frame.step).c_str());
-    return false;
-  }
+  double largest = 0.0;
+  if (!EvenWithinStep(range, frame.start, frame.step, format, largest, ctx)) return false;
   if (largest > 0.0)
     Note(ctx, format, "listed positions written as start " + CoordinateText(frame.start) + " and step " +
                           CoordinateText(frame.step) + "; they differ from it by at most " + CoordinateText(largest));

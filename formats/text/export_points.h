@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "core/measurement.h"
-#include "formats/common/range_positions.h"  // ShortestDoubleChars
+#include "formats/common/range_positions.h"  // ShortestDoubleChars, EvenWithinStep
 
 namespace talvor {
 

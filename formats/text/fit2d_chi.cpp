@@ -165,7 +165,7 @@ ReadStatus ReadChi(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }  // namespace
 
 const FormatCodec& Fit2dChiCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::Fit2dChi,
+  static const FormatCodec codec = {.code = SourceFormat{51},
                                     .name = "Fit2D chi.",
                                     .description = "Fit2D / Dioptas .chi",
                                     .probe = ProbeChi,

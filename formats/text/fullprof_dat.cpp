@@ -171,7 +171,7 @@ ReadStatus ReadFullProf(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }  // namespace
 
 const FormatCodec& FullProfDatCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::FullProfDat,
+  static const FormatCodec codec = {.code = SourceFormat{56},
                                     .name = "FullProf.",
                                     .description = "FullProf .dat (free format)",
                                     .probe = ProbeFullProf,

@@ -4,7 +4,7 @@
 // a line. The file holds no wavelength or uncertainties.
 #include <string>
 
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "formats/registry.h"
 #include "formats/text/export_points.h"
 

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "core/cformat.h"
-#include "core/document.h"
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "formats/common/range_positions.h"
 #include "formats/registry.h"
 #include "formats/text/xy.h"

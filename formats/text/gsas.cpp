@@ -14,8 +14,7 @@
 #include <string_view>
 
 #include "core/cformat.h"
-#include "core/document.h"
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "formats/common/range_positions.h"
 #include "formats/registry.h"
 #include "formats/common/export_helpers.h"

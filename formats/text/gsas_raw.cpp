@@ -543,7 +543,7 @@ ReadStatus ReadGsasRaw(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }
 
 const FormatCodec& GsasRawCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::GsasRaw,
+  static const FormatCodec codec = {.code = SourceFormat{45},
                                     .name = "GSAS raw data.",
                                     .description = "GSAS raw powder data",
                                     .probe = ProbeGsasRaw,

@@ -184,7 +184,7 @@ ReadStatus ReadMdi(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }  // namespace
 
 const FormatCodec& JadeMdiCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::JadeMdi,
+  static const FormatCodec codec = {.code = SourceFormat{73},
                                     .name = "Jade MDI.",
                                     .description = "Jade MDI text",
                                     .probe = ProbeMdi,

@@ -24,8 +24,7 @@
 #include "core/cformat.h"
 #include "formats/common/range_positions.h"
 #include "formats/registry.h"
-#include "core/document.h"
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "core/file_time.h"
 #include "core/scanned_axis.h"
 
@@ -420,14 +419,15 @@ int ExportPlotso(const ExportSource& doc, OutputFile& out, ExportContext& ctx) {
 }
 
 const FormatCodec& PlotsoCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::Plotso,
+  static const FormatCodec codec = {.code = SourceFormat{4},
                                     .name = "PLOTSO.",
                                     .description = "GADDS PLOTSO text",
                                     .probe = ProbePlotso,
                                     .read_headers = ReadPlotsoHeader,
                                     .read_data = ReadPlotsoData,
                                     .min_bytes_per_value = 1,
-                                    .available = true};
+                                    .available = true,
+                                    .lists_source_header = false};
   return codec;
 }
 

@@ -644,7 +644,7 @@ ReadStatus ReadPowderCif(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }
 
 const FormatCodec& PowderCifCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::PowderCif,
+  static const FormatCodec codec = {.code = SourceFormat{46},
                                     .name = "powder CIF.",
                                     .description = "Powder CIF (pdCIF)",
                                     .probe = ProbePowderCif,

@@ -498,7 +498,7 @@ ReadStatus ReadRas(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }
 
 const FormatCodec& RasCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::Ras,
+  static const FormatCodec codec = {.code = SourceFormat{40},
                                     .name = "Rigaku RAS.",
                                     .description = "Rigaku RAS text",
                                     .probe = ProbeRas,

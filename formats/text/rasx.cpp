@@ -198,7 +198,7 @@ ReadStatus ReadRasx(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }
 
 const FormatCodec& RasxCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::Rasx,
+  static const FormatCodec codec = {.code = SourceFormat{41},
                                     .name = "Rigaku RASX.",
                                     .description = "Rigaku RASX",
                                     .probe = ProbeRasx,
@@ -212,7 +212,7 @@ const FormatCodec& RasxCodec() {
 #else
 
 const FormatCodec& RasxCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::Rasx,
+  static const FormatCodec codec = {.code = SourceFormat{41},
                                     .name = "Rigaku RASX.",
                                     .description = "Rigaku RASX (needs minizip and pugixml)",
                                     .probe = ProbeRasx,

@@ -175,7 +175,7 @@ ReadStatus ReadRiet7(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }  // namespace
 
 const FormatCodec& Riet7Codec() {
-  static const FormatCodec codec = {.code = SourceFormat::Riet7,
+  static const FormatCodec codec = {.code = SourceFormat{50},
                                     .name = "RIET7.",
                                     .description = "RIET7 / ILL / PSI .dat",
                                     .probe = ProbeRiet7,

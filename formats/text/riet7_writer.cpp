@@ -5,7 +5,7 @@
 // the record has them.
 #include <string>
 
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "formats/registry.h"
 #include "formats/text/export_points.h"
 

@@ -280,7 +280,7 @@ ReadStatus ReadAsc(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }  // namespace
 
 const FormatCodec& RigakuAscCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::RigakuAsc,
+  static const FormatCodec codec = {.code = SourceFormat{52},
                                     .name = "Rigaku ASC.",
                                     .description = "Rigaku ASC text",
                                     .probe = ProbeAsc,

@@ -304,7 +304,7 @@ ReadStatus ReadNja(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }  // namespace
 
 const FormatCodec& SeifertNjaCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::SeifertNja,
+  static const FormatCodec codec = {.code = SourceFormat{53},
                                     .name = "Seifert NJA.",
                                     .description = "Seifert NJA text",
                                     .probe = ProbeNja,

@@ -212,7 +212,7 @@ ReadStatus ReadVal(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }  // namespace
 
 const FormatCodec& SeifertValCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::SeifertVal,
+  static const FormatCodec codec = {.code = SourceFormat{74},
                                     .name = "Seifert VAL.",
                                     .description = "Seifert VAL",
                                     .probe = ProbeVal,

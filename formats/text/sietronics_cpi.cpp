@@ -148,7 +148,7 @@ ReadStatus ReadCpi(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }  // namespace
 
 const FormatCodec& SietronicsCpiCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::SietronicsCpi,
+  static const FormatCodec codec = {.code = SourceFormat{54},
                                     .name = "Sietronics CPI.",
                                     .description = "Sietronics CPI",
                                     .probe = ProbeCpi,

@@ -426,14 +426,15 @@ ReadStatus ReadUxdHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r,
 }
 
 const FormatCodec& UxdReaderCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::UxdText,
+  static const FormatCodec codec = {.code = SourceFormat{35},
                                     .name = "UXD.",
                                     .description = "Bruker UXD text",
                                     .probe = ProbeUxd,
                                     .read_headers = ReadUxdHeaders,
                                     .read_data = ReadHeldValues,
                                     .min_bytes_per_value = 1,
-                                    .available = true};
+                                    .available = true,
+                                    .lists_source_header = false};
   return codec;
 }
 

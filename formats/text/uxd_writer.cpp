@@ -7,8 +7,7 @@
 
 #include "core/calendar.h"
 #include "core/cformat.h"
-#include "core/document.h"
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "formats/registry.h"
 #include "core/scanned_axis.h"
 #include "formats/common/range_positions.h"

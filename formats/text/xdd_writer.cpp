@@ -4,7 +4,7 @@
 // would close the comment early and is written as "* /".
 #include <string>
 
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "formats/registry.h"
 #include "formats/text/export_points.h"
 

@@ -120,7 +120,7 @@ ReadStatus ReadXdd(SourceFile& file, Measurement& m, ReadContext& ctx) {
 }  // namespace
 
 const FormatCodec& XfitXddCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::XfitXdd,
+  static const FormatCodec codec = {.code = SourceFormat{55},
                                     .name = "XFIT XDD.",
                                     .description = "XFIT / Koalariet XDD",
                                     .probe = ProbeXdd,

@@ -490,7 +490,7 @@ ReadStatus ReadXrdmlHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& 
 
 const FormatCodec& XrdmlCodec() {
 #ifdef TALVOR_HAVE_PUGIXML
-  static const FormatCodec codec = {.code = SourceFormat::Xrdml,
+  static const FormatCodec codec = {.code = SourceFormat{34},
                                     .name = "PANalytical XRDML.",
                                     .description = "PANalytical XRDML",
                                     .probe = ProbeXrdml,
@@ -499,7 +499,7 @@ const FormatCodec& XrdmlCodec() {
                                     .min_bytes_per_value = 1,
                                     .available = true};
 #else
-  static const FormatCodec codec = {.code = SourceFormat::Xrdml,
+  static const FormatCodec codec = {.code = SourceFormat{34},
                                     .name = "PANalytical XRDML.",
                                     .description = "PANalytical XRDML (needs pugixml)",
                                     .probe = ProbeXrdml,

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "core/cformat.h"
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "formats/registry.h"
 #include "formats/text/export_points.h"
 

@@ -12,8 +12,7 @@
 #include <cstring>
 
 #include "core/cformat.h"
-#include "core/document.h"
-#include "core/export_table.h"
+#include "core/export_source.h"
 #include "formats/registry.h"
 #include "core/scanned_axis.h"
 #include "formats/common/range_positions.h"

@@ -259,7 +259,7 @@ ReadStatus ProbeXy(SourceFile& file, ReadContext&) {
 }  // namespace
 
 const FormatCodec& XyReaderCodec() {
-  static const FormatCodec codec = {.code = SourceFormat::XyText,
+  static const FormatCodec codec = {.code = SourceFormat{36},
                                     .name = "XY.",
                                     .description = "XY/XYE column text",
                                     .probe = ProbeXy,

@@ -71,30 +71,30 @@ std::string Raw4Head() {
 // One file of each format read here, built in code.
 std::vector<FormatFile> FilesOfEveryFormat(const TempDir& dir) {
   std::vector<FormatFile> files = {
-      {"diffracplus", SourceFormat::DiffracPlus, Exported("diffracplus", dir)},
-      {"at-v1", SourceFormat::AtV1, Exported("at-v1", dir)},
-      {"at-v2", SourceFormat::AtV2, Exported("at-v2", dir)},
-      {"plotso", SourceFormat::Plotso, Exported("plotso", dir)},
-      {"uxd", SourceFormat::UxdText, Exported("uxd", dir)},
-      {"xy", SourceFormat::XyText, Exported("xy", dir)},
-      {"xye", SourceFormat::XyText, Exported("xye", dir)},
-      {"udf", SourceFormat::Udf, kUdfText},
-      {"xrdml", SourceFormat::Xrdml, kXrdmlText},
-      {"raw4", SourceFormat::Raw4, Raw4Head()},
+      {"diffracplus", DiffracPlusCodec().code, Exported("diffracplus", dir)},
+      {"at-v1", AtV1Codec().code, Exported("at-v1", dir)},
+      {"at-v2", AtV2Codec().code, Exported("at-v2", dir)},
+      {"plotso", PlotsoCodec().code, Exported("plotso", dir)},
+      {"uxd", UxdReaderCodec().code, Exported("uxd", dir)},
+      {"xy", XyReaderCodec().code, Exported("xy", dir)},
+      {"xye", XyReaderCodec().code, Exported("xye", dir)},
+      {"udf", UdfCodec().code, kUdfText},
+      {"xrdml", XrdmlCodec().code, kXrdmlText},
+      {"raw4", Raw4Codec().code, Raw4Head()},
   };
   test::D5000Layout d5000;
   d5000.data[0] = std::vector<float>(d5000.data[0].size(), 40.0f);
-  files.push_back({"d5000-v2", SourceFormat::D5000V2, test::BuildV2(d5000).str()});
-  files.push_back({"d5000-v1", SourceFormat::D5000V1, test::BuildV1(d5000).str()});
+  files.push_back({"d5000-v2", D5000V2Codec().code, test::BuildV2(d5000).str()});
+  files.push_back({"d5000-v1", D5000V1Codec().code, test::BuildV1(d5000).str()});
   test::NacsLayout nacs;
   nacs.counts = {std::vector<int16_t>(150, 9)};
-  files.push_back({"nacs", SourceFormat::Nacs, test::BuildNacs(nacs).str()});
+  files.push_back({"nacs", NacsCodec().code, test::BuildNacs(nacs).str()});
   test::D11File d11;
-  files.push_back({"diffrac11", SourceFormat::Diffrac11, d11.Bytes(4)});
-  files.push_back({"diffrac11-crlf", SourceFormat::Diffrac11, d11.Bytes(6)});
+  files.push_back({"diffrac11", Diffrac11Codec().code, d11.Bytes(4)});
+  files.push_back({"diffrac11-crlf", Diffrac11Codec().code, d11.Bytes(6)});
   test::D5File d5;
-  files.push_back({"diffrac5", SourceFormat::Diffrac5, d5.Bytes(4)});
-  files.push_back({"diffrac5-crlf", SourceFormat::Diffrac5, d5.Bytes(6)});
+  files.push_back({"diffrac5", Diffrac5Codec().code, d5.Bytes(4)});
+  files.push_back({"diffrac5-crlf", Diffrac5Codec().code, d5.Bytes(6)});
   return files;
 }
 
@@ -130,7 +130,7 @@ TEST(Detection, EachFormatOpensAsItself) {
   for (const FormatFile& f : FilesOfEveryFormat(dir)) {
     SCOPED_TRACE(f.name);
     ASSERT_FALSE(f.bytes.empty());
-    if (f.own == SourceFormat::Raw4) continue;  // a header alone: not a whole file
+    if (f.own == Raw4Codec().code) continue;  // a header alone: not a whole file
     const std::string path = dir.File(std::string("whole-") + f.name);
     test::WriteFile(path, f.bytes);
     CTalvorDoc doc;
@@ -171,8 +171,8 @@ TEST(Detection, DiffracHeaderThatDoesNotFitTheFileIsUnknown) {
 
 TEST(Detection, RealForeignFilesAreNotOldBinaryFormats) {
   const char* samples[] = {"other/stoe_raw_.raw", "pdcif/propylaminium.cif"};
-  const SourceFormat old_binary[] = {SourceFormat::Diffrac11, SourceFormat::Diffrac5, SourceFormat::D5000V1,
-                                     SourceFormat::D5000V2, SourceFormat::Nacs};
+  const SourceFormat old_binary[] = {Diffrac11Codec().code, Diffrac5Codec().code, D5000V1Codec().code,
+                                     D5000V2Codec().code, NacsCodec().code};
   for (const char* sample : samples) {
     SCOPED_TRACE(sample);
     const std::string path = test::RealSample(sample);
@@ -185,7 +185,7 @@ TEST(Detection, RealForeignFilesAreNotOldBinaryFormats) {
   // The STOE file is claimed by its own reader and by no earlier one.
   CTalvorDoc doc;
   EXPECT_TRUE(doc.OnOpenDocument(test::RealSample("other/stoe_raw_.raw")));
-  EXPECT_EQ(doc.source_format(), SourceFormat::StoeRaw);
+  EXPECT_EQ(doc.source_format(), StoeRawCodec().code);
 }
 
 }  // namespace

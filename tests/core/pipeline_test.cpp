@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/document.h"
-#include "core/user_port.h"
 #include "fixtures.h"
 #include "refusal.h"
 #include "test_util.h"
@@ -14,18 +13,6 @@ namespace talvor {
 namespace {
 
 using test::TempDir;
-
-class RecordingPort : public UserInterfacePort {
- public:
-  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
-    messages.push_back(text);
-    captions.push_back(caption);
-    icons.push_back(icon);
-  }
-  bool AskYesNo(const std::string&, const std::string&, MessageIcon) override { return true; }
-  std::vector<std::string> messages, captions;
-  std::vector<MessageIcon> icons;
-};
 
 std::string CommentAfterOpen(const std::string& comment) {
   TempDir dir;
@@ -66,17 +53,16 @@ TEST(OpenPipeline, ListingLinesFollowPointCount) {
   EXPECT_EQ(doc.listing_lines(), 1090);
 }
 
-TEST(OpenPipeline, UnknownFormatShowsOneMessageAndKeepsRecord) {
+// The open says what happened and shows nothing: the desktop words its box
+// from the kind (tests/qt/desktop_shell.cpp).
+TEST(OpenPipeline, UnknownFormatIsReportedAsSuchAndKeepsRecord) {
   TempDir dir;
   test::WriteFile(dir.File("x.txt"), "just some text\n");
   CTalvorDoc doc;
   SetFieldText(doc.edit_file_header().sample_name, "kept");
-  RecordingPort port;
-  EXPECT_FALSE(doc.OnOpenDocument(dir.File("x.txt"), &port));
-  ASSERT_EQ(port.messages.size(), 1u);
-  EXPECT_EQ(port.messages[0], "Unknown file format\nThis is not a recognized X-Ray file format");
-  EXPECT_EQ(port.captions[0], "file error");
-  EXPECT_EQ(port.icons[0], MessageIcon::Warning);
+  EXPECT_FALSE(doc.OnOpenDocument(dir.File("x.txt")));
+  EXPECT_EQ(doc.last_open().kind, FailureKind::kNotThisFormat);
+  EXPECT_EQ(doc.last_open().message, "unknown file format: this is not a recognized X-Ray file format");
   EXPECT_EQ(doc.source_format(), SourceFormat::None);
   EXPECT_EQ(FieldText(doc.file_header().sample_name), "kept");
   EXPECT_NE(doc.last_open().message.find("unknown file format"), std::string::npos);

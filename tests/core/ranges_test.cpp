@@ -69,7 +69,7 @@ TEST(EveryRange, DiffracPlusRoundTripKeepsEachRange) {
   TempDir dir;
   const std::string path = WriteAll(dir.File("three.RAW"), kThree);
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, kAllRanges)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(path, kAllRanges)) << doc.last_open().message;
   EXPECT_EQ(doc.range_count(), 3);
   ExpectRanges(doc, kThree);
   ASSERT_TRUE(doc.SelectRange(2));
@@ -82,7 +82,7 @@ TEST(EveryRange, UxdRoundTripKeepsEachRange) {
   TempDir dir;
   const std::string path = WriteAll(dir.File("three.uxd"), kThree, 8);
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, kAllRanges)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(path, kAllRanges)) << doc.last_open().message;
   ExpectRanges(doc, kThree);
 }
 
@@ -90,7 +90,7 @@ TEST(EveryRange, OneRangeLoadsOnlyThatRange) {
   TempDir dir;
   const std::string path = WriteAll(dir.File("three.RAW"), kThree);
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 3));
+  ASSERT_TRUE(doc.OnOpenDocument(path, 3));
   ASSERT_EQ(doc.measurement().ranges.size(), 1u);
   EXPECT_EQ(doc.current_range(), 3);
   EXPECT_EQ(doc.values(), kThree[2].values);
@@ -101,14 +101,14 @@ TEST(EveryRange, RealMultiRangeFilesLoadEveryRange) {
   TALVOR_REQUIRE_SAMPLE(raw, "raw_v3/format1.raw");
   TALVOR_REQUIRE_SAMPLE(uxd, "uxd/polefig68.uxd");
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(raw, nullptr, kAllRanges)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(raw, kAllRanges)) << doc.last_open().message;
   ASSERT_EQ(doc.measurement().ranges.size(), 3u);
   EXPECT_EQ(doc.measurement().ranges[2].point_count(), 51);
-  ASSERT_TRUE(doc.OnOpenDocument(uxd, nullptr, kAllRanges)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(uxd, kAllRanges)) << doc.last_open().message;
   EXPECT_EQ(doc.measurement().ranges.size(), 68u);
   // Every range equals the same range opened alone.
   CTalvorDoc alone;
-  ASSERT_TRUE(alone.OnOpenDocument(uxd, nullptr, 68));
+  ASSERT_TRUE(alone.OnOpenDocument(uxd, 68));
   EXPECT_EQ(doc.measurement().ranges.back().values, alone.values());
 }
 
@@ -247,7 +247,7 @@ TEST(RangesOnTheCommandLine, AllRangesOneFilePerRangeOrOneFile) {
   r = test::RunCli({"convert", path, "--all-ranges", "--format", "diffracplus", "--out", dir.File("folder")});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(dir.File("folder/three.raw"), nullptr, kAllRanges));
+  ASSERT_TRUE(doc.OnOpenDocument(dir.File("folder/three.raw"), kAllRanges));
   ExpectRanges(doc, kThree);
 }
 

@@ -13,6 +13,7 @@
 #include "core/file_time.h"
 #include "core/source_file.h"
 #include "formats/instrument/diffrac_at_v1.h"
+#include "formats/registry.h"
 #include "refusal.h"
 #include "test_util.h"
 
@@ -116,7 +117,7 @@ TEST(AtV1Probe, OpenPipelineDetectsTheFormat) {
   f.ranges.push_back(MakeRange(3, 10.0f, 100.0f));
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "a.raw", BuildV1(f)))) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::AtV1);
+  EXPECT_EQ(doc.source_format(), AtV1Codec().code);
 }
 
 TEST(AtV1Probe, ForeignRawFilesAreNotClaimed) {
@@ -313,7 +314,7 @@ TEST(AtV1Write, RecordLayout) {
   CTalvorDoc doc = RecordToWrite();
   std::string path = dir.File("out.Raw");
   std::string console;
-  ASSERT_TRUE(doc.ExportTo(1, path, nullptr, &console).ok());
+  ASSERT_TRUE(doc.ExportTo(1, path, &console).ok());
   EXPECT_EQ(console, "");
   std::string bytes = test::ReadFile(path);
   ASSERT_EQ(bytes.size(), 156u + 5 * 4);
@@ -357,7 +358,7 @@ TEST(AtV1Write, AxisScansWarnOnTheConsole) {
   CTalvorDoc doc = RecordToWrite();
   doc.edit_range_header().scan_type = 6;
   std::string console;
-  ASSERT_TRUE(doc.ExportTo(1, dir.File("x.Raw"), nullptr, &console).ok());
+  ASSERT_TRUE(doc.ExportTo(1, dir.File("x.Raw"), &console).ok());
   EXPECT_EQ(console, "WARNING: X-axis scan converted to 2theta-axis scan");
 }
 
@@ -368,7 +369,7 @@ TEST(AtV1Write, RoundTripThroughTheDocument) {
   ASSERT_TRUE(doc.ExportTo(1, path).ok());
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(path)) << back.last_open().message;
-  EXPECT_EQ(back.source_format(), SourceFormat::AtV1);
+  EXPECT_EQ(back.source_format(), AtV1Codec().code);
   EXPECT_EQ(back.file_header().range_count, 1);
   EXPECT_EQ(FieldText(back.file_header().sample_name), "Quartz");
   EXPECT_EQ(back.file_header().alpha1_wavelength, static_cast<double>(1.5406f));
@@ -429,7 +430,7 @@ TEST(AtV1Ranges, EachRangeCanBeChosen) {
   const Case cases[] = {{1, 3, 10.0, 100.0f, 0}, {2, 82, 30.0, 200.0f, 0}, {3, 5, 40.0, 300.0f, 3}};
   for (const Case& c : cases) {
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, c.range)) << c.range << ": " << doc.last_open().message;
+    ASSERT_TRUE(doc.OnOpenDocument(path, c.range)) << c.range << ": " << doc.last_open().message;
     EXPECT_EQ(doc.file_header().range_count, 3);
     EXPECT_EQ(FieldText(doc.file_header().sample_name), "QUARTZ");
     EXPECT_EQ(doc.range_header().step_count, c.points) << c.range;
@@ -449,7 +450,7 @@ TEST(AtV1Ranges, ExportOfALaterRangeHoldsThatRangeAlone) {
   TempDir dir;
   std::string path = WriteTemp(dir, "three.raw", BuildV1(ThreeRanges()));
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 2));
+  ASSERT_TRUE(doc.OnOpenDocument(path, 2));
   std::string out = dir.File("second.Raw");
   ASSERT_TRUE(doc.ExportTo(1, out).ok());
   std::string bytes = test::ReadFile(out);
@@ -534,7 +535,7 @@ TEST(AtV1Real, Vinaigre) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::AtV1);
+  EXPECT_EQ(doc.source_format(), AtV1Codec().code);
   EXPECT_EQ(doc.file_header().range_count, 1);
   EXPECT_EQ(FieldText(doc.file_header().sample_name), "VINAIGRE");
   EXPECT_EQ(FieldText(doc.file_header().anode_material), "Cu");

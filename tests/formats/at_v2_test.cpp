@@ -11,6 +11,7 @@
 #include "core/document.h"
 #include "core/source_file.h"
 #include "formats/instrument/diffrac_at_v2.h"
+#include "formats/registry.h"
 #include "refusal.h"
 #include "test_util.h"
 
@@ -335,7 +336,7 @@ TEST(AtV2Read, FillsTheRecord) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(WriteTemp(dir, "a.raw", BuildV2(f)))) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::AtV2);
+  EXPECT_EQ(doc.source_format(), AtV2Codec().code);
 
   const RawFileHeader& h = doc.file_header();
   EXPECT_EQ(h.measurement_status, 1);
@@ -514,7 +515,7 @@ TEST(AtV2Write, RangeHeaderWithAllSupplementaryRecords) {
   CTalvorDoc doc = RecordToWrite();
   std::string path = dir.File("out.raw");
   std::string console;
-  ASSERT_TRUE(doc.ExportTo(2, path, nullptr, &console).ok());
+  ASSERT_TRUE(doc.ExportTo(2, path, &console).ok());
   EXPECT_EQ(console, "");
   std::string b = test::ReadFile(path);
   ASSERT_EQ(b.size(), 256u + 90 + 5 * 4);
@@ -595,7 +596,7 @@ TEST(AtV2Write, ScanTypeWarningsGoToTheConsole) {
   doc.edit_range_header().scan_type = 8;
   std::string console;
   std::string path = dir.File("z.raw");
-  ASSERT_TRUE(doc.ExportTo(2, path, nullptr, &console).ok());
+  ASSERT_TRUE(doc.ExportTo(2, path, &console).ok());
   EXPECT_EQ(console, "WARNING: Z-axis scan converted to 2theta-axis scan");
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(path));
@@ -691,7 +692,7 @@ TEST(AtV2Ranges, EachRangeCanBeChosen) {
   const Case cases[] = {{1, 3, 10.0, 100.0f, 0, 9999}, {2, 4, 30.0, 200.0f, 0, 45}, {3, 5, 40.0, 300.0f, 5, 9999}};
   for (const Case& c : cases) {
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, c.range)) << c.range << ": " << doc.last_open().message;
+    ASSERT_TRUE(doc.OnOpenDocument(path, c.range)) << c.range << ": " << doc.last_open().message;
     EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
     EXPECT_EQ(doc.file_header().range_count, 3);
     EXPECT_EQ(doc.range_header().step_count, c.points) << c.range;
@@ -704,7 +705,7 @@ TEST(AtV2Ranges, EachRangeCanBeChosen) {
     EXPECT_EQ(doc.values().back(), c.first + static_cast<float>(c.points - 1));
   }
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(path, nullptr, 4));
+  EXPECT_FALSE(doc.OnOpenDocument(path, 4));
   EXPECT_TRUE(doc.last_open().usage_error);
 }
 
@@ -777,7 +778,7 @@ TEST(AtV2Real, Zincite) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::AtV2);
+  EXPECT_EQ(doc.source_format(), AtV2Codec().code);
   const RawFileHeader& h = doc.file_header();
   EXPECT_EQ(h.range_count, 1);
   EXPECT_EQ(FieldText(h.sample_name), "ZINCITE.DAT");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/document.h"
+#include "formats/registry.h"
 #include "foreign_samples.h"
 #include "refusal.h"
 #include "test_util.h"
@@ -35,7 +36,7 @@ TEST_F(BrmlFixture, ReadsCountsAxesTubeAndSample) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(Write(RawData(Route(kDatums, 3))))) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::Brml);
+  EXPECT_EQ(doc.source_format(), BrmlCodec().code);
   const RawFileHeader& h = doc.file_header();
   EXPECT_EQ(FieldText(h.sample_name), "Corundum");
   EXPECT_EQ(FieldText(h.user), "Lab Manager");
@@ -71,7 +72,7 @@ TEST_F(BrmlFixture, EveryRouteAndEveryRawDataIsARange) {
   test::WriteZip(path, {{"Experiment0/RawData1.xml", RawData(Route({"1,1,30,0,0,5", "1,1,30.5,0,0,6"}, 2, detector))},
                         {"Experiment0/RawData0.xml", RawData(Route(kDatums, 3) + Route(kDatums, 3))}});
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 3)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(path, 3)) << doc.last_open().message;
   EXPECT_EQ(doc.file_header().range_count, 3);
   EXPECT_EQ(doc.range_header().scan_type, 2);  // RawData1 comes after both routes of RawData0
   EXPECT_EQ(doc.range_header().two_theta_start, 30.0);
@@ -97,7 +98,7 @@ TEST_P(BrmlOutcome, GivesTheOutcomeWithAMessage) {
   const BrmlCase& c = GetParam();
   CTalvorDoc doc;
   doc.OnOpenDocument(Write(c.raw_data));
-  EXPECT_EQ(doc.source_format(), SourceFormat::Brml);
+  EXPECT_EQ(doc.source_format(), BrmlCodec().code);
   EXPECT_EQ(doc.last_open().level, c.level) << doc.last_open().message;
   EXPECT_NE(doc.last_open().message.find(c.message), std::string::npos) << doc.last_open().message;
   if (c.level != Level::Failure) {
@@ -146,7 +147,7 @@ TEST_F(BrmlFixture, ContainerProblemsAreRefused) {
   std::string bytes = test::ReadFile(cut);
   test::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
   EXPECT_TRUE(test::IsRefused(doc, cut, "the zip container is damaged"));
-  EXPECT_EQ(doc.source_format(), SourceFormat::Brml);
+  EXPECT_EQ(doc.source_format(), BrmlCodec().code);
 }
 
 struct BrmlSample {
@@ -178,7 +179,7 @@ TEST(BrmlRealFiles, ReadWithTheValuesTheyHold) {
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
     EXPECT_EQ(doc.last_open().level, s.absorber_warning ? Level::Warning : Level::Ok) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::Brml);
+    EXPECT_EQ(doc.source_format(), BrmlCodec().code);
     EXPECT_EQ(doc.file_header().range_count, 1);
     ASSERT_EQ(doc.point_count(), s.points);
     EXPECT_EQ(doc.range_header().scan_type, s.scan_type);
@@ -214,7 +215,7 @@ TEST(BrmlRealFiles, ProbeTurnsDownEveryOtherFormat) {
   if (paths.empty()) GTEST_SKIP() << "real samples not present here";
   for (const std::string& path : paths) {
     CTalvorDoc doc;
-    doc.OpenAs(path, SourceFormat::Brml);
+    doc.OpenAs(path, BrmlCodec().code);
     EXPECT_EQ(doc.source_format(), SourceFormat::None) << path;
   }
 }

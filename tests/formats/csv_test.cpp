@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include <cerrno>
 #include <clocale>
 #include <filesystem>
 #include <locale>
@@ -11,7 +12,6 @@
 
 #include "core/document.h"
 #include "core/export_table.h"
-#include "core/user_port.h"
 #include "formats/text/csv.h"
 #include "test_util.h"
 
@@ -441,39 +441,34 @@ TEST_F(CsvExport, TextsWithCommasOrQuotesStayInTheirCell) {
       << text;
 }
 
-class RecordingPort : public UserInterfacePort {
- public:
-  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
-    messages.push_back({text, caption, icon});
-  }
-  bool AskYesNo(const std::string&, const std::string&, MessageIcon) override { return false; }
-  struct Message {
-    std::string text, caption;
-    MessageIcon icon;
-  };
-  std::vector<Message> messages;
-};
-
-TEST_F(CsvExport, MissingDirectoryShowsTheMessageAndWritesNothing) {
-  RecordingPort port;
+// A target the export cannot create: the failure leads with the export's
+// own words and carries them as its notice, the box the desktop shows
+// (tests/qt/desktop_view.cpp); nothing is written.
+TEST_F(CsvExport, MissingDirectoryGivesTheNoticeAndWritesNothing) {
   std::string target = dir_.File("missing/out.csv");
-  Outcome outcome = doc_.ExportTo(kCsv, target, &port);
+  Outcome outcome = doc_.ExportTo(kCsv, target);
   EXPECT_FALSE(outcome.ok());
-  ASSERT_EQ(port.messages.size(), 1u);
-  EXPECT_EQ(port.messages[0].text, "Invalid drive or directory");
-  EXPECT_EQ(port.messages[0].caption, "File error");
-  EXPECT_EQ(port.messages[0].icon, MessageIcon::Question);
+  EXPECT_EQ(outcome.kind, FailureKind::kSystem);
+  EXPECT_EQ(outcome.system_error, ENOENT);
+  EXPECT_EQ(outcome.notice, "Invalid drive or directory");
+  EXPECT_EQ(outcome.message.rfind("Invalid drive or directory (cannot create: ", 0), 0u) << outcome.message;
+  EXPECT_EQ(outcome.AsFailure(target).notice, "Invalid drive or directory");
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "missing"));
 }
 
-TEST_F(CsvExport, FolderAsTargetShowsTheMessage) {
-  RecordingPort port;
+TEST_F(CsvExport, FolderAsTargetGivesTheNotice) {
   std::filesystem::create_directory(dir_.path() / "folder.csv");
-  Outcome outcome = doc_.ExportTo(kCsv, dir_.File("folder.csv"), &port);
+  Outcome outcome = doc_.ExportTo(kCsv, dir_.File("folder.csv"));
   EXPECT_FALSE(outcome.ok());
-  ASSERT_EQ(port.messages.size(), 1u);
-  EXPECT_EQ(port.messages[0].text, "Invalid drive or directory");
+  EXPECT_EQ(outcome.notice, "Invalid drive or directory");
   EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "folder.csv"));
+}
+
+// The other exports have no words of their own: the reason alone.
+TEST_F(CsvExport, OtherExportsHaveNoNotice) {
+  Outcome outcome = doc_.ExportTo(8, dir_.File("missing/out.uxd"));
+  EXPECT_FALSE(outcome.ok());
+  EXPECT_TRUE(outcome.notice.empty());
 }
 
 // Restores the process locale when a test has changed it.

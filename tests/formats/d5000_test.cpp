@@ -40,7 +40,7 @@ class D5000Test : public ::testing::Test {
   std::unique_ptr<CTalvorDoc> Open(const Bytes& bytes, int32_t range = 1) {
     std::string path = Write(bytes);
     auto doc = std::make_unique<CTalvorDoc>();
-    doc->OnOpenDocument(path, nullptr, range);
+    doc->OnOpenDocument(path, range);
     last_path_ = path;
     return doc;
   }
@@ -80,8 +80,8 @@ TEST_F(D5000Test, V2FileOpensWithEveryField) {
   auto doc = Open(V::Two, s);
   ASSERT_TRUE(doc->last_open().ok()) << doc->last_open().message;
   EXPECT_EQ(doc->last_open().level, Level::Ok) << doc->last_open().message;
-  EXPECT_EQ(doc->source_format(), SourceFormat::D5000V2);
-  ExpectNoEarlierProbeClaims(last_path_, SourceFormat::D5000V2);
+  EXPECT_EQ(doc->source_format(), D5000V2Codec().code);
+  ExpectNoEarlierProbeClaims(last_path_, D5000V2Codec().code);
 
   const RawFileHeader& h = doc->file_header();
   const RawRangeHeader& r = doc->range_header();
@@ -135,8 +135,8 @@ TEST_F(D5000Test, V1FileOpensWithItsFields) {
   s.rotation = 'R';
   auto doc = Open(V::One, s);
   ASSERT_EQ(doc->last_open().level, Level::Ok) << doc->last_open().message;
-  EXPECT_EQ(doc->source_format(), SourceFormat::D5000V1);
-  ExpectNoEarlierProbeClaims(last_path_, SourceFormat::D5000V1);
+  EXPECT_EQ(doc->source_format(), D5000V1Codec().code);
+  ExpectNoEarlierProbeClaims(last_path_, D5000V1Codec().code);
 
   const RawFileHeader& h = doc->file_header();
   const RawRangeHeader& r = doc->range_header();
@@ -430,7 +430,7 @@ TEST_F(D5000Test, RangesPerGroupBelowOneFails) {
       s.per_group = per_group;
       CTalvorDoc doc;
       EXPECT_TRUE(test::IsRefused(doc, Write(Build(version, s)), "ranges per group"));
-      EXPECT_EQ(doc.source_format(), version == V::Two ? SourceFormat::D5000V2 : SourceFormat::D5000V1);
+      EXPECT_EQ(doc.source_format(), version == V::Two ? D5000V2Codec().code : D5000V1Codec().code);
     }
   }
 }
@@ -510,7 +510,7 @@ TEST_F(D5000Test, DamagedFilesFailWithAMessage) {
     c.damage(b);
     CTalvorDoc doc;
     EXPECT_TRUE(test::IsRefused(doc, Write(b), c.message)) << c.what;
-    EXPECT_EQ(doc.source_format(), SourceFormat::D5000V2) << c.what;
+    EXPECT_EQ(doc.source_format(), D5000V2Codec().code) << c.what;
   }
 }
 
@@ -531,7 +531,7 @@ TEST_F(D5000Test, TruncatedHeaderFails) {
     cut.Append(full.str().substr(0, size));
     CTalvorDoc doc;
     EXPECT_TRUE(test::IsRefused(doc, Write(cut), "")) << size;
-    EXPECT_EQ(doc.source_format(), SourceFormat::D5000V2) << size;
+    EXPECT_EQ(doc.source_format(), D5000V2Codec().code) << size;
     EXPECT_FALSE(doc.last_open().message.empty());
   }
 }

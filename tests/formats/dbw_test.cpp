@@ -38,7 +38,7 @@ Written ExportText(CTalvorDoc& doc, int index) {
   test::TempDir dir;
   std::string path = dir.File("out.txt");
   Written w;
-  Outcome result = doc.ExportTo(index, path, nullptr, &w.console);
+  Outcome result = doc.ExportTo(index, path, &w.console);
   EXPECT_TRUE(result.ok()) << result.message;
   w.text = test::ReadFile(path);
   return w;
@@ -182,7 +182,7 @@ TEST(DbwExport, UnusableStepIsRefused) {
       test::TempDir dir;
       std::string path = dir.File("refused.dbw");
       std::string console;
-      Outcome written = doc.ExportTo(index, path, nullptr, &console);
+      Outcome written = doc.ExportTo(index, path, &console);
       EXPECT_FALSE(written.ok()) << index << " " << step;
       EXPECT_NE(written.message.find("step size"), std::string::npos) << written.message;
       EXPECT_FALSE(std::filesystem::exists(path));

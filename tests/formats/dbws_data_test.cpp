@@ -6,6 +6,7 @@
 #include "core/document.h"
 #include "core/export_table.h"
 #include "core/scanned_axis.h"
+#include "formats/registry.h"
 #include "fixtures.h"
 #include "plain_text_fixtures.h"
 #include "test_util.h"
@@ -23,7 +24,7 @@ TEST(DbwsFixture, SlotsAndAngles) {
   test::TempDir dir;
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(Written(dir, test::plain::Dbws()))) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::DbwsData);
+  EXPECT_EQ(doc.source_format(), DbwsDataCodec().code);
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   ASSERT_EQ(doc.point_count(), 10);
   EXPECT_EQ(doc.values()[9], 110.0f);
@@ -43,7 +44,7 @@ TEST(DbwsRoundTrip, OurExportReadsBack) {
   ASSERT_TRUE(source.ExportTo(FindExportFormatByName("dbws")->index, path).ok());
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(path)) << back.last_open().message;
-  EXPECT_EQ(back.source_format(), SourceFormat::DbwsData);
+  EXPECT_EQ(back.source_format(), DbwsDataCodec().code);
   EXPECT_EQ(back.last_open().level, Level::Ok) << back.last_open().message;
   EXPECT_EQ(back.values(), counts);
   EXPECT_NEAR(back.range_header().two_theta_start, ScannedStart(source.range_header()), 5e-4);

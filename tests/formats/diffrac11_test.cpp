@@ -14,6 +14,7 @@
 #include "core/document.h"
 #include "core/source_file.h"
 #include "formats/common/vax_float.h"
+#include "formats/registry.h"
 #include "legacy_fixtures.h"
 #include "test_util.h"
 
@@ -43,7 +44,7 @@ class Diffrac11Test : public ::testing::Test {
   // Opens through the whole pipeline: detection order included.
   bool Open(const std::string& bytes, int32_t range = 1) {
     doc_ = std::make_unique<CTalvorDoc>();
-    return doc_->OnOpenDocument(Write(bytes), nullptr, range);
+    return doc_->OnOpenDocument(Write(bytes), range);
   }
   int Probe(int (*probe)(SourceFile&, ReadContext&), const std::string& bytes) {
     int err = 0;
@@ -66,7 +67,7 @@ TEST_P(Diffrac11StrideTest, ReadsHeaderRangeAndData) {
   ASSERT_TRUE(Open(f.Bytes(GetParam()))) << doc_->last_open().message;
   const RawFileHeader& h = doc_->file_header();
   const RawRangeHeader& r = doc_->range_header();
-  EXPECT_EQ(doc_->source_format(), SourceFormat::Diffrac11);
+  EXPECT_EQ(doc_->source_format(), Diffrac11Codec().code);
   EXPECT_EQ(doc_->last_open().level, Level::Ok) << doc_->last_open().message;
   EXPECT_EQ(FieldText(h.sample_name), "QUARTZ");
   EXPECT_EQ(FieldText(h.measure_date), "03/12/87");
@@ -100,7 +101,7 @@ TEST_P(Diffrac11StrideTest, Diffrac5ReadsHeaderAndData) {
   ASSERT_TRUE(Open(f.Bytes(GetParam()))) << doc_->last_open().message;
   const RawFileHeader& h = doc_->file_header();
   const RawRangeHeader& r = doc_->range_header();
-  EXPECT_EQ(doc_->source_format(), SourceFormat::Diffrac5);
+  EXPECT_EQ(doc_->source_format(), Diffrac5Codec().code);
   EXPECT_EQ(doc_->last_open().level, Level::Ok) << doc_->last_open().message;
   EXPECT_EQ(FieldText(h.sample_name), "SILICON POWDER  ");
   EXPECT_EQ(FieldText(h.measure_date), "06/05/91");
@@ -272,7 +273,7 @@ TEST_F(Diffrac11Test, Diffrac5DateAndWavelengths) {
   f.marker = "wave";
   f.values = Ramp(501, 1000.0f);
   ASSERT_TRUE(Open(f.Bytes())) << doc_->last_open().message;
-  EXPECT_EQ(doc_->source_format(), SourceFormat::Diffrac5);
+  EXPECT_EQ(doc_->source_format(), Diffrac5Codec().code);
   EXPECT_EQ(FieldText(doc_->file_header().measure_date), "00/05/91");
   EXPECT_FLOAT_EQ(static_cast<float>(doc_->file_header().alpha1_wavelength), 1.5406f);
   EXPECT_FLOAT_EQ(static_cast<float>(doc_->file_header().alpha2_wavelength), 1.54439f);

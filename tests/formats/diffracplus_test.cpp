@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/document.h"
+#include "formats/registry.h"
 #include "fixtures.h"
 #include "refusal.h"
 #include "test_util.h"
@@ -42,7 +43,7 @@ TEST(DiffracPlus, RoundTripKeepsHeadersAndData) {
   test::WriteDiffracPlus(dir.File("a.raw"), values);
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(dir.File("a.raw")));
-  EXPECT_EQ(doc.source_format(), SourceFormat::DiffracPlus);
+  EXPECT_EQ(doc.source_format(), DiffracPlusCodec().code);
   EXPECT_EQ(doc.last_open().level, Level::Ok);
   EXPECT_EQ(doc.point_count(), 5);
   EXPECT_EQ(doc.listing_lines(), 95);
@@ -123,7 +124,7 @@ TEST(DiffracPlus, SignatureDecidesDetection) {
     test::WriteFile(dir.File("f.raw"), MakeRaw(b.h, b.r, {}));
     CTalvorDoc doc;
     bool opened = doc.OnOpenDocument(dir.File("f.raw"));
-    EXPECT_EQ(opened && doc.source_format() == SourceFormat::DiffracPlus, c.accepted) << c.signature;
+    EXPECT_EQ(opened && doc.source_format() == DiffracPlusCodec().code, c.accepted) << c.signature;
   }
 }
 
@@ -203,7 +204,7 @@ TEST(DiffracPlus, RangeOptionPicksLaterRange) {
   test::WriteFile(dir.File("m.raw"), bytes);
   for (int k = 1; k <= 3; ++k) {
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(dir.File("m.raw"), nullptr, k)) << doc.last_open().message;
+    ASSERT_TRUE(doc.OnOpenDocument(dir.File("m.raw"), k)) << doc.last_open().message;
     EXPECT_EQ(doc.range_header().two_theta_start, 10.0 * k);
     ASSERT_EQ(doc.point_count(), k + 1);
     EXPECT_EQ(doc.data()[k], static_cast<float>(100 * k + k));
@@ -235,7 +236,7 @@ TEST_P(DiffracPlusReal, DecodesStartStepCountAndData) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::DiffracPlus);
+  EXPECT_EQ(doc.source_format(), DiffracPlusCodec().code);
   EXPECT_EQ(doc.file_header().range_count, c.ranges);
   EXPECT_EQ(doc.point_count(), c.points);
   EXPECT_NEAR(doc.range_header().two_theta_start, c.start, 1e-4);

@@ -24,7 +24,7 @@ TEST(ChiReal, CutDioptasPatternOpensWithWhatItHolds) {
   TALVOR_REQUIRE_SAMPLE(path, "fit2d_chi/dioptas_pattern_001.chi");
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::Fit2dChi);
+  EXPECT_EQ(doc.source_format(), Fit2dChiCodec().code);
   EXPECT_EQ(doc.last_open().level, Level::Warning);
   EXPECT_NE(doc.last_open().message.find("file ends after 75 of 1,455 points"), std::string::npos)
       << doc.last_open().message;
@@ -59,7 +59,7 @@ TEST(ChiAxis, LabelNamesTheAxisAndItsUnit) {
     SCOPED_TRACE(c.label);
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(Written(dir, test::plain::Chi(c.label)))) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::Fit2dChi);
+    EXPECT_EQ(doc.source_format(), Fit2dChiCodec().code);
     EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
     const MeasuredRange& r = doc.measurement().ranges.front();
     EXPECT_EQ(r.axis, c.axis);
@@ -90,7 +90,7 @@ TEST(ChiCurves, EachCurveIsARangeAlongTheSharedX) {
   test::TempDir dir;
   CTalvorDoc doc;
   ASSERT_TRUE(
-      doc.OnOpenDocument(Written(dir, "t\nQ (A^-1)\nI\n3, 2\n1.0 5 50\n1.5, 6, 60\n2.0 7 70\n"), nullptr, kAllRanges))
+      doc.OnOpenDocument(Written(dir, "t\nQ (A^-1)\nI\n3, 2\n1.0 5 50\n1.5, 6, 60\n2.0 7 70\n"), kAllRanges))
       << doc.last_open().message;
   ASSERT_EQ(doc.measurement().ranges.size(), 2u);
   EXPECT_EQ(doc.measurement().ranges[1].values, (std::vector<float>{50, 60, 70}));

@@ -29,25 +29,25 @@ struct Owner {
 
 const std::vector<Owner>& Owners() {
   static const std::vector<Owner> owners = {
-      {SourceFormat::StoeRaw, StoeRawCodec, {"other/stoe_raw_.raw"}},
-      {SourceFormat::PhilipsRd, PhilipsRdCodec, {"rd/"}},
-      {SourceFormat::GsasRaw, GsasRawCodec, {"gsas/", "other/gsas_garnet.raw"}},
-      {SourceFormat::PowderCif, PowderCifCodec, {"pdcif/"}},
-      {SourceFormat::PhilipsRw1, PhilipsRw1Codec, {"philips_rw1/"}},
+      {StoeRawCodec().code, StoeRawCodec, {"other/stoe_raw_.raw"}},
+      {PhilipsRdCodec().code, PhilipsRdCodec, {"rd/"}},
+      {GsasRawCodec().code, GsasRawCodec, {"gsas/", "other/gsas_garnet.raw"}},
+      {PowderCifCodec().code, PowderCifCodec, {"pdcif/"}},
+      {PhilipsRw1Codec().code, PhilipsRw1Codec, {"philips_rw1/"}},
 #ifdef TALVOR_HAVE_HDF5
-      {SourceFormat::Nexus, NexusCodec, {"nexus_powder/"}},
+      {NexusCodec().code, NexusCodec, {"nexus_powder/"}},
 #endif
-      {SourceFormat::RigakuRaw, RigakuRawCodec, {}},  // no real file: it must claim none
-      {SourceFormat::Riet7, Riet7Codec, {"riet7_dat/"}},
-      {SourceFormat::Fit2dChi, Fit2dChiCodec, {"fit2d_chi/"}},
-      {SourceFormat::RigakuAsc, RigakuAscCodec, {"rigaku_asc/"}},
-      {SourceFormat::SeifertNja, SeifertNjaCodec, {"seifert_nja/"}},
-      {SourceFormat::SietronicsCpi, SietronicsCpiCodec, {}},
-      {SourceFormat::XfitXdd, XfitXddCodec, {}},
-      {SourceFormat::FullProfDat, FullProfDatCodec, {}},
-      {SourceFormat::DbwsData, DbwsDataCodec, {}},
-      {SourceFormat::JadeMdi, JadeMdiCodec, {}},
-      {SourceFormat::SeifertVal, SeifertValCodec, {}},
+      {RigakuRawCodec().code, RigakuRawCodec, {}},  // no real file: it must claim none
+      {Riet7Codec().code, Riet7Codec, {"riet7_dat/"}},
+      {Fit2dChiCodec().code, Fit2dChiCodec, {"fit2d_chi/"}},
+      {RigakuAscCodec().code, RigakuAscCodec, {"rigaku_asc/"}},
+      {SeifertNjaCodec().code, SeifertNjaCodec, {"seifert_nja/"}},
+      {SietronicsCpiCodec().code, SietronicsCpiCodec, {}},
+      {XfitXddCodec().code, XfitXddCodec, {}},
+      {FullProfDatCodec().code, FullProfDatCodec, {}},
+      {DbwsDataCodec().code, DbwsDataCodec, {}},
+      {JadeMdiCodec().code, JadeMdiCodec, {}},
+      {SeifertValCodec().code, SeifertValCodec, {}},
   };
   return owners;
 }
@@ -102,13 +102,13 @@ TEST(NewReaderProbes, DetectionHandsEachSampleToItsReader) {
 // own reader, whatever the others' probes make of it.
 TEST(NewReaderProbes, PlainTextFixturesGoToTheirReader) {
   const std::pair<SourceFormat, std::string> files[] = {
-      {SourceFormat::Riet7, test::plain::Riet7()},         {SourceFormat::Riet7, test::plain::D1a5()},
-      {SourceFormat::Riet7, test::plain::PsiDmc()},        {SourceFormat::Fit2dChi, test::plain::Chi()},
-      {SourceFormat::RigakuAsc, test::plain::Asc()},       {SourceFormat::SeifertNja, test::plain::Nja()},
-      {SourceFormat::SeifertNja, test::plain::NjaScans()}, {SourceFormat::SietronicsCpi, test::plain::Cpi()},
-      {SourceFormat::XfitXdd, test::plain::Xdd()},
-      {SourceFormat::FullProfDat, test::plain::FullProf()}, {SourceFormat::DbwsData, test::plain::Dbws()},
-      {SourceFormat::JadeMdi, test::plain::Mdi()},         {SourceFormat::SeifertVal, test::plain::Val()},
+      {Riet7Codec().code, test::plain::Riet7()},         {Riet7Codec().code, test::plain::D1a5()},
+      {Riet7Codec().code, test::plain::PsiDmc()},        {Fit2dChiCodec().code, test::plain::Chi()},
+      {RigakuAscCodec().code, test::plain::Asc()},       {SeifertNjaCodec().code, test::plain::Nja()},
+      {SeifertNjaCodec().code, test::plain::NjaScans()}, {SietronicsCpiCodec().code, test::plain::Cpi()},
+      {XfitXddCodec().code, test::plain::Xdd()},
+      {FullProfDatCodec().code, test::plain::FullProf()}, {DbwsDataCodec().code, test::plain::Dbws()},
+      {JadeMdiCodec().code, test::plain::Mdi()},         {SeifertValCodec().code, test::plain::Val()},
   };
   test::TempDir dir;
   const std::string path = dir.File("fixture");
@@ -127,35 +127,35 @@ TEST(NewReaderProbes, EveryCutOfAFileOpensOrFailsWithAReason) {
   stoe.ranges.push_back(test::StoeRange{});
   stoe.ranges.back().short_data = true;
   const std::pair<SourceFormat, std::string> files[] = {
-      {SourceFormat::StoeRaw, test::BuildStoe(stoe)},
-      {SourceFormat::PhilipsRd, test::BuildRd(test::RdLayout{})},
-      {SourceFormat::PhilipsRw1, test::BuildRw1(test::Rw1Layout{})},
+      {StoeRawCodec().code, test::BuildStoe(stoe)},
+      {PhilipsRdCodec().code, test::BuildRd(test::RdLayout{})},
+      {PhilipsRw1Codec().code, test::BuildRw1(test::Rw1Layout{})},
 #ifdef TALVOR_HAVE_HDF5
-      {SourceFormat::Nexus, test::BuildNexus(test::NexusLayout{})},
+      {NexusCodec().code, test::BuildNexus(test::NexusLayout{})},
 #endif
-      {SourceFormat::RigakuRaw, test::BuildRigakuRaw(test::RigakuRawLayout{})},
-      {SourceFormat::GsasRaw,
+      {RigakuRawCodec().code, test::BuildRigakuRaw(test::RigakuRawLayout{})},
+      {GsasRawCodec().code,
        "t\n# wavelength = 1.5\nBANK 1 4 1 CONST 1000 2.5 0 0 STD\n     179 2   147     165     172\n"
        "BANK 2 2 1 CONST 500 1 0 0 ESD\n    10.5     3.2    11.5     3.4\n"
        "BANK 3 2 2 CONS 2000 5 0 0 FXYE\n 2000.0 7.0 1.0\n 2005.0 8.0 1.0\n"
        "BANK 4 2 1 CONST 2000 4 0 0 ALT\n   64000  12345  111   64128  23456  222\n"},
-      {SourceFormat::PowderCif,
+      {PowderCifCodec().code,
        "data_a\n_pd_meas_datetime_initiated 2004-05-12T13:05:07\n_pd_block_id\n;\ntext\n;\n"
        "_pd_meas_2theta_range_min 10\n_pd_meas_2theta_range_max 10.2\n_pd_meas_2theta_range_inc 0.1\n"
        "loop_ _pd_meas_counts_total _pd_meas_point_id\n 11(3) 1 12 2 13 3\n"
        "data_b\nloop_ _pd_proc_2theta_corrected _pd_proc_intensity_total\n 20.0 5.5 20.05 6.5\n"
        "data_c\nloop_ _pd_meas_time_of_flight _pd_meas_intensity_total\n 1 2\n"},
-      {SourceFormat::Riet7, test::plain::D1a5()},
-      {SourceFormat::Riet7, test::plain::PsiDmc()},
-      {SourceFormat::Fit2dChi, test::plain::Chi()},
-      {SourceFormat::RigakuAsc, test::plain::Asc()},
-      {SourceFormat::SeifertNja, test::plain::Nja()},
-      {SourceFormat::SietronicsCpi, test::plain::Cpi()},
-      {SourceFormat::XfitXdd, test::plain::Xdd()},
-      {SourceFormat::FullProfDat, test::plain::FullProf()},
-      {SourceFormat::DbwsData, test::plain::Dbws()},
-      {SourceFormat::JadeMdi, test::plain::Mdi()},
-      {SourceFormat::SeifertVal, test::plain::Val()},
+      {Riet7Codec().code, test::plain::D1a5()},
+      {Riet7Codec().code, test::plain::PsiDmc()},
+      {Fit2dChiCodec().code, test::plain::Chi()},
+      {RigakuAscCodec().code, test::plain::Asc()},
+      {SeifertNjaCodec().code, test::plain::Nja()},
+      {SietronicsCpiCodec().code, test::plain::Cpi()},
+      {XfitXddCodec().code, test::plain::Xdd()},
+      {FullProfDatCodec().code, test::plain::FullProf()},
+      {DbwsDataCodec().code, test::plain::Dbws()},
+      {JadeMdiCodec().code, test::plain::Mdi()},
+      {SeifertValCodec().code, test::plain::Val()},
   };
   test::TempDir dir;
   const std::string path = dir.File("cut");
@@ -165,7 +165,7 @@ TEST(NewReaderProbes, EveryCutOfAFileOpensOrFailsWithAReason) {
       test::WriteFile(path, bytes.substr(0, keep));
       for (int32_t range : {1, 2}) {
         CTalvorDoc doc;
-        const bool opened = doc.OpenAs(path, format, nullptr, range);
+        const bool opened = doc.OpenAs(path, format, range);
         if (opened) {
           EXPECT_EQ(doc.point_count(), static_cast<int32_t>(doc.values().size()));
         } else {

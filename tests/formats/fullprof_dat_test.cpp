@@ -21,7 +21,7 @@ TEST(FullProfFixture, CommentsLambdaAndCounts) {
   test::TempDir dir;
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(Written(dir, test::plain::FullProf()))) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::FullProfDat);
+  EXPECT_EQ(doc.source_format(), FullProfDatCodec().code);
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   EXPECT_EQ(doc.values(), (std::vector<float>{101, 102, 103, 104, 105}));
   EXPECT_EQ(doc.file_header().alpha1_wavelength, 1.54056);

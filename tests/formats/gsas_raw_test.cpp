@@ -45,7 +45,7 @@ TEST(GsasRawReal, ConstantWavelengthBanksReadWithTheirGrid) {
     TALVOR_REQUIRE_SAMPLE(path, b.file);
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::GsasRaw);
+    EXPECT_EQ(doc.source_format(), GsasRawCodec().code);
     EXPECT_EQ(doc.last_open().level, b.level) << doc.last_open().message;
     ASSERT_EQ(doc.point_count(), b.points);
     EXPECT_NEAR(doc.range_header().two_theta_start, b.start, 1e-9);
@@ -85,8 +85,8 @@ TEST(GsasRawReal, TimeOfFlightBanksRunAlongTimeOfFlight) {
     SCOPED_TRACE(c.file);
     TALVOR_REQUIRE_SAMPLE(path, c.file);
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, kAllRanges)) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::GsasRaw);
+    ASSERT_TRUE(doc.OnOpenDocument(path, kAllRanges)) << doc.last_open().message;
+    EXPECT_EQ(doc.source_format(), GsasRawCodec().code);
     EXPECT_EQ(doc.file_header().range_count, c.banks);
     const MeasuredRange& r = *doc.measurement().find(1);
     EXPECT_EQ(r.axis, AxisKind::kTimeOfFlight);
@@ -113,7 +113,7 @@ TEST_F(GsasRawTest, BinnedTimeOfFlightBanksFollowTheirBinning) {
       "       1     100      10       3     130      20     200\n");
   const std::vector<double> times[] = {{100, 110, 130, 150}, {1000, 1010, 1020.1}, {1000, 1010}};
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, kAllRanges)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(path, kAllRanges)) << doc.last_open().message;
   for (int32_t bank = 1; bank <= 3; ++bank) {
     SCOPED_TRACE(bank);
     const MeasuredRange& r = *doc.measurement().find(bank);
@@ -163,7 +163,7 @@ TEST_F(GsasRawTest, EveryBankIsARangeWhateverItsDataType) {
   for (const Expect& e : expected) {
     SCOPED_TRACE(e.range);
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, e.range)) << doc.last_open().message;
+    ASSERT_TRUE(doc.OnOpenDocument(path, e.range)) << doc.last_open().message;
     EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
     EXPECT_EQ(doc.file_header().range_count, 4);
     EXPECT_EQ(FieldText(doc.file_header().sample_name), "Fixture title");
@@ -210,7 +210,7 @@ TEST_F(GsasRawTest, FilesThatAreNotUsable2ThetaBanks) {
     SCOPED_TRACE(c.name);
     CTalvorDoc doc;
     EXPECT_EQ(doc.OnOpenDocument(Write(c.text)), c.level != Level::Failure);
-    EXPECT_EQ(doc.source_format(), SourceFormat::GsasRaw);
+    EXPECT_EQ(doc.source_format(), GsasRawCodec().code);
     EXPECT_EQ(doc.last_open().level, c.level);
     EXPECT_NE(doc.last_open().message.find(c.message), std::string::npos) << doc.last_open().message;
   }

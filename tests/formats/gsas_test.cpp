@@ -177,7 +177,7 @@ class GsasEsd : public ::testing::Test {
     CTalvorDoc doc;
     EXPECT_TRUE(doc.OnOpenDocument(source)) << doc.last_open().message;
     const std::string out = dir_.File("out.gss");
-    Outcome written = doc.ExportTo(kGsasExport, out, nullptr, &notes);
+    Outcome written = doc.ExportTo(kGsasExport, out, &notes);
     text = written.ok() ? test::ReadFile(out) : std::string();
     return written;
   }
@@ -254,7 +254,7 @@ TEST(GsasEsdReal, AnEsdFileSurvivesARoundTrip) {
   test::TempDir dir;
   const std::string out = dir.File("quinoli.gss");
   std::string notes;
-  ASSERT_TRUE(source.ExportTo(kGsasExport, out, nullptr, &notes).ok());
+  ASSERT_TRUE(source.ExportTo(kGsasExport, out, &notes).ok());
   EXPECT_EQ(notes.find("rounded"), std::string::npos) << notes;
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(out)) << back.last_open().message;

@@ -26,8 +26,8 @@ std::string ValueOf(const SourceHeader& items, const std::string& key) {
 TEST(MdiFixture, EachScanLineARangeWithItsCounts) {
   test::TempDir dir;
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(Written(dir, test::plain::Mdi()), nullptr, kAllRanges)) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::JadeMdi);
+  ASSERT_TRUE(doc.OnOpenDocument(Written(dir, test::plain::Mdi()), kAllRanges)) << doc.last_open().message;
+  EXPECT_EQ(doc.source_format(), JadeMdiCodec().code);
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   const Measurement& m = doc.measurement();
   ASSERT_EQ(m.ranges.size(), 2u);
@@ -80,8 +80,8 @@ TEST(MdiFixture, VariantsAndShortData) {
   for (const MdiCase& c : cases) {
     SCOPED_TRACE(c.what);
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(Written(dir, c.text), nullptr, kAllRanges)) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::JadeMdi);
+    ASSERT_TRUE(doc.OnOpenDocument(Written(dir, c.text), kAllRanges)) << doc.last_open().message;
+    EXPECT_EQ(doc.source_format(), JadeMdiCodec().code);
     std::vector<std::size_t> points;
     for (const MeasuredRange& r : doc.measurement().ranges) points.push_back(r.values.size());
     EXPECT_EQ(points, c.points);
@@ -119,7 +119,7 @@ TEST(MdiFaults, DamagedFilesAreRefusedByLine) {
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
     CTalvorDoc doc;
-    EXPECT_FALSE(doc.OpenAs(Written(dir, text), SourceFormat::JadeMdi));
+    EXPECT_FALSE(doc.OpenAs(Written(dir, text), JadeMdiCodec().code));
     EXPECT_NE(doc.last_open().message.find(message), std::string::npos) << doc.last_open().message;
   }
 }

@@ -162,7 +162,7 @@ TEST_F(KeptValues, NearlyEvenPositionsAreWrittenAsStartAndStepWithANote) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(xy));
   std::string console;
-  const Outcome done = doc.ExportTo(kDbw, dir_.File("near.dbw"), nullptr, &console);
+  const Outcome done = doc.ExportTo(kDbw, dir_.File("near.dbw"), &console);
   ASSERT_TRUE(done.ok()) << done.message;
   EXPECT_NE(console.find("at most 0.0004 from the positions listed"), std::string::npos) << console;
 }

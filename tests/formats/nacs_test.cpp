@@ -42,7 +42,7 @@ class NacsTest : public ::testing::Test {
   std::unique_ptr<CTalvorDoc> Open(const Bytes& bytes, int32_t range = 1) {
     Write(bytes);
     auto doc = std::make_unique<CTalvorDoc>();
-    doc->OnOpenDocument(last_path_, nullptr, range);
+    doc->OnOpenDocument(last_path_, range);
     return doc;
   }
   std::unique_ptr<CTalvorDoc> Open(const NacsLayout& s, int32_t range = 1) { return Open(BuildNacs(s), range); }
@@ -68,11 +68,11 @@ NacsLayout CompressedLayout() {
 TEST_F(NacsTest, FileWithCompressedCountsOpens) {
   auto doc = Open(CompressedLayout());
   ASSERT_EQ(doc->last_open().level, Level::Ok) << doc->last_open().message;
-  EXPECT_EQ(doc->source_format(), SourceFormat::Nacs);
+  EXPECT_EQ(doc->source_format(), NacsCodec().code);
   int err = 0;
   std::unique_ptr<SourceFile> file = SourceFile::Open(last_path_, err);
   for (const FormatCodec* c : CodecTable()) {
-    if (c->code == SourceFormat::Nacs) break;
+    if (c->code == NacsCodec().code) break;
     if (!c->available || !c->probe) continue;
     file->Seek(0);
     ReadContext ctx;
@@ -152,7 +152,7 @@ TEST_F(NacsTest, TitleFillsSampleNameAndStartOfComment) {
   // Bytes of 128 and above and inner NULs are no control characters.
   s.title = std::string("\xC4rger\0", 6) + "X";
   doc = Open(s);
-  EXPECT_EQ(doc->source_format(), SourceFormat::Nacs);
+  EXPECT_EQ(doc->source_format(), NacsCodec().code);
   EXPECT_EQ(FieldText(doc->file_header().sample_name), "\xC4rger");
 }
 
@@ -161,12 +161,12 @@ TEST_F(NacsTest, ControlCharactersInTitleRefuseTheFile) {
     NacsLayout s;
     s.title = title;
     auto doc = Open(s);
-    EXPECT_NE(doc->source_format(), SourceFormat::Nacs) << title;
+    EXPECT_NE(doc->source_format(), NacsCodec().code) << title;
   }
   NacsLayout s;
   s.title = std::string(80, '\x07');
   auto doc = Open(s);
-  EXPECT_NE(doc->source_format(), SourceFormat::Nacs);
+  EXPECT_NE(doc->source_format(), NacsCodec().code);
 }
 
 TEST_F(NacsTest, DateWordsAndExtensionYear) {
@@ -350,7 +350,7 @@ TEST_F(NacsTest, DamagedFilesFailWithAMessage) {
     b.Append(bytes);
     CTalvorDoc doc;
     EXPECT_TRUE(test::IsRefused(doc, Write(b), c.message)) << c.what;
-    EXPECT_EQ(doc.source_format(), SourceFormat::Nacs) << c.what;
+    EXPECT_EQ(doc.source_format(), NacsCodec().code) << c.what;
   }
 }
 

@@ -49,8 +49,8 @@ using test::NexusLayout;
 TEST(NexusReal, DioptasStackOfPatternsGivesOneRangePerRow) {
   TALVOR_REQUIRE_SAMPLE(path, "nexus_powder/dioptas_Test_spec.nxs");
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, kAllRanges)) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::Nexus);
+  ASSERT_TRUE(doc.OnOpenDocument(path, kAllRanges)) << doc.last_open().message;
+  EXPECT_EQ(doc.source_format(), NexusCodec().code);
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   const Measurement& m = doc.measurement();
   ASSERT_EQ(m.ranges.size(), 20u);
@@ -105,7 +105,7 @@ TEST_F(NexusTest, AxisKindsAndUnits) {
     layout.axis = c.axis;
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(Write(layout))) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::Nexus);
+    EXPECT_EQ(doc.source_format(), NexusCodec().code);
     const MeasuredRange& r = doc.measurement().ranges.front();
     EXPECT_EQ(r.axis, c.kind);
     ASSERT_EQ(r.positions.size(), 4u);

@@ -38,7 +38,7 @@ TEST(PhilipsRdReal, ContinuousScansMatchTheirUdfTwins) {
     CTalvorDoc rd, udf;
     ASSERT_TRUE(rd.OnOpenDocument(rd_path)) << rd.last_open().message;
     ASSERT_TRUE(udf.OnOpenDocument(udf_path)) << udf.last_open().message;
-    EXPECT_EQ(rd.source_format(), SourceFormat::PhilipsRd);
+    EXPECT_EQ(rd.source_format(), PhilipsRdCodec().code);
     EXPECT_EQ(rd.last_open().level, Level::Ok) << rd.last_open().message;
     ASSERT_EQ(rd.point_count(), udf.point_count());  // truncated, not rounded up
     EXPECT_NEAR(rd.range_header().two_theta_start, udf.range_header().two_theta_start, 1e-5);
@@ -130,7 +130,7 @@ TEST_F(PhilipsRdTest, LayoutVariants) {
     SCOPED_TRACE(c.name);
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(Write(BuildRd(c.layout)))) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::PhilipsRd);
+    EXPECT_EQ(doc.source_format(), PhilipsRdCodec().code);
     EXPECT_NEAR(doc.range_header().two_theta_start, c.start, 1e-12);
     EXPECT_NEAR(doc.range_header().step_size, c.layout.step, 1e-12);
     EXPECT_EQ(doc.values(), c.values);
@@ -164,7 +164,7 @@ TEST_F(PhilipsRdTest, DamagedFilesGiveWarningsOrFailures) {
     SCOPED_TRACE(c.name);
     CTalvorDoc doc;
     EXPECT_EQ(doc.OnOpenDocument(Write(c.bytes)), c.level != Level::Failure);
-    EXPECT_EQ(doc.source_format(), SourceFormat::PhilipsRd);
+    EXPECT_EQ(doc.source_format(), PhilipsRdCodec().code);
     EXPECT_EQ(doc.last_open().level, c.level);
     EXPECT_NE(doc.last_open().message.find(c.message), std::string::npos) << doc.last_open().message;
   }

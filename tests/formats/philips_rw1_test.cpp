@@ -27,8 +27,8 @@ std::string ItemValue(const SourceHeader& items, const std::string& key) {
 TEST(PhilipsRw1Real, EveryTiltIsAPhiScan) {
   TALVOR_REQUIRE_SAMPLE(path, "philips_rw1/mtex_philipsXpert.rw1");
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, kAllRanges)) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::PhilipsRw1);
+  ASSERT_TRUE(doc.OnOpenDocument(path, kAllRanges)) << doc.last_open().message;
+  EXPECT_EQ(doc.source_format(), PhilipsRw1Codec().code);
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   const Measurement& m = doc.measurement();
   ASSERT_EQ(m.ranges.size(), 18u);
@@ -80,8 +80,8 @@ TEST_F(PhilipsRw1Test, PhiRowsHoldStepMiddlesOrEdges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(Write(BuildRw1(c.layout)), nullptr, kAllRanges)) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::PhilipsRw1);
+    ASSERT_TRUE(doc.OnOpenDocument(Write(BuildRw1(c.layout)), kAllRanges)) << doc.last_open().message;
+    EXPECT_EQ(doc.source_format(), PhilipsRw1Codec().code);
     const Measurement& m = doc.measurement();
     ASSERT_EQ(m.ranges.size(), 3u);
     EXPECT_EQ(m.ranges[1].header.scan_mode, c.scan_mode);
@@ -135,7 +135,7 @@ TEST_F(PhilipsRw1Test, ACutFileNamesTheTiltsItLost) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(Write(bytes.substr(0, 406 + 2 * c.points)), nullptr, kAllRanges));
+    ASSERT_TRUE(doc.OnOpenDocument(Write(bytes.substr(0, 406 + 2 * c.points)), kAllRanges));
     EXPECT_EQ(doc.last_open().level, Level::Warning);
     EXPECT_NE(doc.last_open().message.find(c.message), std::string::npos) << doc.last_open().message;
     ASSERT_EQ(doc.measurement().ranges.size(), c.ranges);

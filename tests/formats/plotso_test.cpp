@@ -12,6 +12,7 @@
 #include "core/export_table.h"
 #include "core/source_file.h"
 #include "formats/text/plotso.h"
+#include "formats/registry.h"
 #include "test_util.h"
 
 namespace talvor {
@@ -29,7 +30,7 @@ struct OpenedText {
   explicit OpenedText(const std::string& text, int32_t range = 1) {
     std::string path = dir.File("in.plt");
     test::WriteFile(path, text);
-    ok = doc.OnOpenDocument(path, nullptr, range);
+    ok = doc.OnOpenDocument(path, range);
   }
 };
 
@@ -202,7 +203,7 @@ TEST(PlotsoRoundTrip, TwoThetaScanReadsBack) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::Plotso);
+  EXPECT_EQ(doc.source_format(), PlotsoCodec().code);
   const RawFileHeader& h = doc.file_header();
   const RawRangeHeader& r = doc.range_header();
   EXPECT_EQ(r.scan_type, 2);
@@ -450,7 +451,7 @@ TEST(PlotsoBadInput, BinaryJunkAfterTheMark) {
   junk += std::string("\0\0\0\xff\xfe", 5);
   OpenedText in(junk + "\n" + "!@!!Wave" + std::string("\x01\x80\0", 3) + "\n1 5\n");
   ASSERT_TRUE(in.ok);
-  EXPECT_EQ(in.doc.source_format(), SourceFormat::Plotso);
+  EXPECT_EQ(in.doc.source_format(), PlotsoCodec().code);
   // Every byte after the mark reads as the rest of that line, up to its line end.
   EXPECT_GE(in.doc.point_count(), 1);
   OpenedText only_junk("!@!" + std::string(2000, '\0'));

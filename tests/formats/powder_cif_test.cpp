@@ -73,7 +73,7 @@ TEST(PowderCifReal, PatternsMatchXylib) {
     TALVOR_REQUIRE_SAMPLE(path, c.file);
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::PowderCif);
+    EXPECT_EQ(doc.source_format(), PowderCifCodec().code);
     EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
     ASSERT_EQ(doc.point_count(), c.points);
     std::vector<double> x, y;
@@ -114,7 +114,7 @@ TEST(PowderCifReal, UnevenTwoThetaListIsKeptAsListed) {
   TALVOR_REQUIRE_SAMPLE(path, "pdcif/propylaminium.cif");
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::PowderCif);
+  EXPECT_EQ(doc.source_format(), PowderCifCodec().code);
   const MeasuredRange& r = *doc.measurement().find(1);
   EXPECT_STREQ(AxisOf(r).key, "2theta");
   ASSERT_EQ(r.positions.size(), r.values.size());
@@ -127,8 +127,8 @@ TEST(PowderCifReal, UnevenTwoThetaListIsKeptAsListed) {
 TEST(PowderCifReal, TimeOfFlightBlocksRunAlongTimeOfFlight) {
   TALVOR_REQUIRE_SAMPLE(path, "pdcif/nisi.cif");
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, kAllRanges)) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::PowderCif);
+  ASSERT_TRUE(doc.OnOpenDocument(path, kAllRanges)) << doc.last_open().message;
+  EXPECT_EQ(doc.source_format(), PowderCifCodec().code);
   const MeasuredRange& r = *doc.measurement().find(1);
   EXPECT_STREQ(AxisOf(r).key, "tof");
   ASSERT_EQ(r.positions.size(), r.values.size());
@@ -184,12 +184,12 @@ TEST_F(PowderCifTest, EachBlockWithAPatternIsARange) {
   EXPECT_EQ(first.range_header().step_time, 2.5f);
   EXPECT_EQ(first.values(), (std::vector<float>{11, 12, 13}));
   CTalvorDoc second;
-  ASSERT_TRUE(second.OnOpenDocument(path, nullptr, 2)) << second.last_open().message;
+  ASSERT_TRUE(second.OnOpenDocument(path, 2)) << second.last_open().message;
   EXPECT_EQ(second.range_header().two_theta_start, 20.0);
   EXPECT_NEAR(second.range_header().step_size, 0.05, 1e-12);
   EXPECT_EQ(second.values(), (std::vector<float>{5.5f, 6.5f, 7.5f}));
   CTalvorDoc third;
-  ASSERT_TRUE(third.OnOpenDocument(path, nullptr, 3)) << third.last_open().message;
+  ASSERT_TRUE(third.OnOpenDocument(path, 3)) << third.last_open().message;
   EXPECT_EQ(third.measurement().find(3)->positions, (std::vector<double>{1000, 1001}));
   EXPECT_EQ(third.measurement().find(3)->axis, AxisKind::kTimeOfFlight);
   // The block's items, in file order, are the range's source header.
@@ -250,7 +250,7 @@ TEST_F(PowderCifTest, UnusablePatternsFailWithTheirReason) {
     SCOPED_TRACE(c.name);
     CTalvorDoc doc;
     EXPECT_TRUE(test::IsRefused(doc, Write(c.text), c.message));
-    EXPECT_EQ(doc.source_format(), SourceFormat::PowderCif);
+    EXPECT_EQ(doc.source_format(), PowderCifCodec().code);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "core/document.h"
 #include "core/export_table.h"
 #include "core/open_pipeline.h"
+#include "formats/registry.h"
 #include "test_util.h"
 #include "writer_fixtures.h"
 #include "xylib_reading.h"
@@ -21,7 +22,7 @@ class PowderCifWriter : public ::testing::Test {
  protected:
   std::string Write(CTalvorDoc& doc, std::vector<int32_t> ranges = {1}) {
     const std::string path = dir_.File("out.cif");
-    Outcome done = doc.ExportRangesTo(kCif, ranges, path, nullptr, &console_);
+    Outcome done = doc.ExportRangesTo(kCif, ranges, path, &console_);
     EXPECT_TRUE(done.ok()) << done.message;
     return path;
   }
@@ -46,7 +47,7 @@ TEST_F(PowderCifWriter, StepScanReadsBackInOurReaderAndXylib) {
 
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(path)) << back.last_open().message;
-  EXPECT_EQ(back.source_format(), SourceFormat::PowderCif);
+  EXPECT_EQ(back.source_format(), PowderCifCodec().code);
   EXPECT_EQ(back.values(), test::WriterValues());
   EXPECT_EQ(FieldText(back.file_header().sample_name), "Quartz_std");
   EXPECT_EQ(FieldText(back.file_header().measure_date), "05/12/04");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/document.h"
+#include "formats/registry.h"
 #include "foreign_samples.h"
 #include "test_util.h"
 #include "text_fixtures.h"
@@ -31,7 +32,7 @@ TEST_F(RasFixture, ReadsHeaderValuesAndRows) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(Write(Scan(kKeys, kRows)))) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::Ras);
+  EXPECT_EQ(doc.source_format(), RasCodec().code);
   const RawFileHeader& h = doc.file_header();
   EXPECT_EQ(FieldText(h.sample_name), "Quartz");
   EXPECT_EQ(FieldText(h.user), "lab");
@@ -62,7 +63,7 @@ TEST_F(RasFixture, EveryScanIsARangeWithItsOwnAxis) {
                          "0 5 1\r\n5 6 1\r\n10 7 1\r\n15 8 1\r\n");
   std::string path = Write(Scan(kKeys, kRows) + phi);
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 2)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(path, 2)) << doc.last_open().message;
   EXPECT_EQ(doc.file_header().range_count, 2);
   EXPECT_EQ(doc.range_header().scan_type, 5);
   EXPECT_EQ(doc.range_header().phi_start, 0.0);
@@ -74,7 +75,7 @@ TEST_F(RasFixture, EveryScanIsARangeWithItsOwnAxis) {
   // The file header comes from the first scan.
   EXPECT_EQ(FieldText(doc.file_header().sample_name), "Quartz");
   CTalvorDoc third;
-  EXPECT_FALSE(third.OnOpenDocument(path, nullptr, 3));
+  EXPECT_FALSE(third.OnOpenDocument(path, 3));
   EXPECT_TRUE(third.last_open().usage_error);
 }
 
@@ -96,7 +97,7 @@ TEST_P(RasOutcome, GivesTheOutcomeWithAMessage) {
   const RasCase& c = GetParam();
   CTalvorDoc doc;
   doc.OnOpenDocument(Write(c.body, !c.cut));
-  EXPECT_EQ(doc.source_format(), SourceFormat::Ras);
+  EXPECT_EQ(doc.source_format(), RasCodec().code);
   EXPECT_EQ(doc.last_open().level, c.level) << doc.last_open().message;
   EXPECT_NE(doc.last_open().message.find(c.message), std::string::npos) << doc.last_open().message;
   if (c.level != Level::Failure) {
@@ -149,7 +150,7 @@ TEST_F(RasFixture, LongScansReadAcrossThePiecesOfTheFile) {
     rows += std::to_string(10000 + i) + ".0000 " + std::to_string(i % 977) + ".5 1.0000\r\n";
   std::string second = Scan("*MEAS_SCAN_AXIS_X \"Phi\"\r\n", rows);
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(Write(Scan(kKeys, rows) + second), nullptr, 2)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(Write(Scan(kKeys, rows) + second), 2)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   EXPECT_EQ(doc.file_header().range_count, 2);
   ASSERT_EQ(doc.point_count(), kRows);
@@ -183,9 +184,9 @@ TEST(RasRealFiles, ReadWithTheValuesTheyHold) {
     TALVOR_REQUIRE_SAMPLE(path, s.file);
     SCOPED_TRACE(std::string(s.file) + " range " + std::to_string(s.range));
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, s.range)) << doc.last_open().message;
+    ASSERT_TRUE(doc.OnOpenDocument(path, s.range)) << doc.last_open().message;
     EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::Ras);
+    EXPECT_EQ(doc.source_format(), RasCodec().code);
     EXPECT_EQ(doc.file_header().range_count, s.ranges);
     ASSERT_EQ(doc.point_count(), s.points);
     EXPECT_EQ(doc.range_header().scan_type, s.scan_type);
@@ -204,7 +205,7 @@ TEST(RasRealFiles, PoleFigureScansKeepTheirChi) {
   TALVOR_REQUIRE_SAMPLE(path, "ras/pf1010_19scans.ras");
   for (int32_t range : {1, 2, 19}) {
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, range));
+    ASSERT_TRUE(doc.OnOpenDocument(path, range));
     EXPECT_EQ(doc.range_header().chi_start, 90.0 - 5.0 * (range - 1)) << range;
   }
 }
@@ -226,7 +227,7 @@ TEST(RasRealFiles, ProbeTurnsDownEveryOtherFormat) {
   if (paths.empty()) GTEST_SKIP() << "real samples not present here";
   for (const std::string& path : paths) {
     CTalvorDoc doc;
-    doc.OpenAs(path, SourceFormat::Ras);
+    doc.OpenAs(path, RasCodec().code);
     EXPECT_EQ(doc.source_format(), SourceFormat::None) << path;
   }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/document.h"
+#include "formats/registry.h"
 #include "foreign_samples.h"
 #include "refusal.h"
 #include "test_util.h"
@@ -42,7 +43,7 @@ TEST_F(RasxFixture, ReadsTheConditionsAndTheProfile) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(Write(TwoScans()))) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::Rasx);
+  EXPECT_EQ(doc.source_format(), RasxCodec().code);
   const RawFileHeader& h = doc.file_header();
   EXPECT_EQ(h.range_count, 2);
   EXPECT_EQ(FieldText(h.sample_name), "Film A");  // the named element wins over the pair
@@ -67,7 +68,7 @@ TEST_F(RasxFixture, ReadsTheConditionsAndTheProfile) {
 
 TEST_F(RasxFixture, SecondScanIsTheSecondRange) {
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(Write(TwoScans()), nullptr, 2)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(Write(TwoScans()), 2)) << doc.last_open().message;
   EXPECT_EQ(doc.range_header().scan_type, 2);
   EXPECT_EQ(doc.range_header().theta_start, 10.5);
   ASSERT_EQ(doc.point_count(), 2);
@@ -93,7 +94,7 @@ TEST_P(RasxOutcome, GivesTheOutcomeWithAMessage) {
   if (c.forged_size) test::ForgeDeclaredSizes(path, c.forged_size);
   CTalvorDoc doc;
   doc.OnOpenDocument(path);
-  EXPECT_EQ(doc.source_format(), SourceFormat::Rasx);
+  EXPECT_EQ(doc.source_format(), RasxCodec().code);
   EXPECT_EQ(doc.last_open().level, c.level) << doc.last_open().message;
   EXPECT_NE(doc.last_open().message.find(c.message), std::string::npos) << doc.last_open().message;
 }
@@ -129,7 +130,7 @@ TEST_F(RasxFixture, DamagedContainerIsRefused) {
   test::WriteFile(path, bytes.substr(0, bytes.size() - 30));  // the end of the central directory is gone
   CTalvorDoc doc;
   EXPECT_TRUE(test::IsRefused(doc, path, "the zip container is damaged"));
-  EXPECT_EQ(doc.source_format(), SourceFormat::Rasx);
+  EXPECT_EQ(doc.source_format(), RasxCodec().code);
 }
 
 struct RasxSample {
@@ -155,9 +156,9 @@ TEST(RasxRealFiles, ReadWithTheValuesTheyHold) {
     TALVOR_REQUIRE_SAMPLE(path, s.file);
     SCOPED_TRACE(std::string(s.file) + " range " + std::to_string(s.range));
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, s.range)) << doc.last_open().message;
+    ASSERT_TRUE(doc.OnOpenDocument(path, s.range)) << doc.last_open().message;
     EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::Rasx);
+    EXPECT_EQ(doc.source_format(), RasxCodec().code);
     EXPECT_EQ(doc.file_header().range_count, s.ranges);
     ASSERT_EQ(doc.point_count(), s.points);
     EXPECT_EQ(doc.range_header().scan_type, s.scan_type);
@@ -176,7 +177,7 @@ TEST(RasxRealFiles, ReadWithTheValuesTheyHold) {
 TEST(RasxRealFiles, MapScansKeepTheirOmega) {
   TALVOR_REQUIRE_SAMPLE(path, "rasx/rsm_401scans.rasx");
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 401));
+  ASSERT_TRUE(doc.OnOpenDocument(path, 401));
   EXPECT_NEAR(doc.range_header().theta_start, 21.702, 1e-9);
   float sum = 0;
   for (int32_t i = 0; i < doc.point_count(); ++i) sum += doc.data()[i];
@@ -188,7 +189,7 @@ TEST(RasxRealFiles, ProbeTurnsDownEveryOtherFormat) {
   if (paths.empty()) GTEST_SKIP() << "real samples not present here";
   for (const std::string& path : paths) {
     CTalvorDoc doc;
-    doc.OpenAs(path, SourceFormat::Rasx);
+    doc.OpenAs(path, RasxCodec().code);
     EXPECT_EQ(doc.source_format(), SourceFormat::None) << path;
   }
 }

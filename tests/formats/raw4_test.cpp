@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/document.h"
+#include "formats/registry.h"
 #include "raw4_fixture.h"
 #include "refusal.h"
 #include "test_util.h"
@@ -35,7 +36,7 @@ TEST_F(Raw4Fixture, ReadsTheHeaderSegmentsIntoTheRecord) {
   r.values = {5, 6, 7};
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(Write(Raw4File({r})))) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::Raw4);
+  EXPECT_EQ(doc.source_format(), Raw4Codec().code);
   const RawFileHeader& h = doc.file_header();
   EXPECT_EQ(FieldText(h.measure_date), "06/04/15");
   EXPECT_EQ(FieldText(h.measure_time), "11:30:38");
@@ -79,7 +80,7 @@ TEST_F(Raw4Fixture, PicksEachRangeOfAMultiRangeFile) {
   } cases[] = {{1, 10.0, {1, 2, 3}, 0}, {2, 30.0, {10, 20}, 2}, {3, 50.0, {7, 8, 9, 10}, 0}};
   for (const Case& k : cases) {
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, k.range)) << k.range << ": " << doc.last_open().message;
+    ASSERT_TRUE(doc.OnOpenDocument(path, k.range)) << k.range << ": " << doc.last_open().message;
     EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
     EXPECT_EQ(doc.file_header().range_count, 3);
     EXPECT_EQ(doc.range_header().two_theta_start, k.start) << k.range;
@@ -87,7 +88,7 @@ TEST_F(Raw4Fixture, PicksEachRangeOfAMultiRangeFile) {
     EXPECT_EQ(doc.values(), k.values) << k.range;
   }
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(path, nullptr, 4));
+  EXPECT_FALSE(doc.OnOpenDocument(path, 4));
   EXPECT_TRUE(doc.last_open().usage_error);
 }
 

@@ -23,7 +23,7 @@ TEST(Riet7Real, D1a5MatchesXylibAndKeepsTheStandardDeviations) {
   TALVOR_REQUIRE_SAMPLE(path, "riet7_dat/xylib_D1A5.dat");
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::Riet7);
+  EXPECT_EQ(doc.source_format(), Riet7Codec().code);
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   const MeasuredRange& r = doc.measurement().ranges.front();
   ASSERT_EQ(r.point_count(), 1680);
@@ -61,7 +61,7 @@ TEST(Riet7Variants, EachGivesItsPointsUncertaintiesAndItems) {
     SCOPED_TRACE(c.name);
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(Written(dir, c.text))) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::Riet7);
+    EXPECT_EQ(doc.source_format(), Riet7Codec().code);
     EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
     const MeasuredRange& r = doc.measurement().ranges.front();
     EXPECT_EQ(r.point_count(), 5);

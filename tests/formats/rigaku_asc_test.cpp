@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/document.h"
+#include "formats/registry.h"
 #include "plain_text_fixtures.h"
 #include "test_util.h"
 
@@ -20,7 +21,7 @@ TEST(AscReal, TwoThetaScan) {
   TALVOR_REQUIRE_SAMPLE(path, "rigaku_asc/rigakuXRD_2Theta.asc");
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::RigakuAsc);
+  EXPECT_EQ(doc.source_format(), RigakuAscCodec().code);
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   ASSERT_EQ(doc.point_count(), 7601);
   EXPECT_EQ(doc.values()[0], 767.0f);
@@ -49,7 +50,7 @@ TEST(AscReal, TwoThetaScan) {
 TEST(AscReal, PoleFigureBlocksAreRangesAtTheirTilt) {
   TALVOR_REQUIRE_SAMPLE(path, "rigaku_asc/mtex_Rigaku_xrd_110.asc");
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, kAllRanges)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(path, kAllRanges)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   const auto& ranges = doc.measurement().ranges;
   ASSERT_EQ(ranges.size(), 11u);
@@ -72,13 +73,13 @@ TEST(AscReal, PoleFigureBlocksAreRangesAtTheirTilt) {
 TEST(AscFixture, BlocksAndTheirCut) {
   test::TempDir dir;
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(Written(dir, test::plain::Asc()), nullptr, kAllRanges)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(Written(dir, test::plain::Asc()), kAllRanges)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   ASSERT_EQ(doc.measurement().ranges.size(), 2u);
   EXPECT_EQ(doc.measurement().ranges[1].values, (std::vector<float>{101, 102, 103, 104, 105}));
   const std::string text = test::plain::Asc();
   CTalvorDoc cut;
-  ASSERT_TRUE(cut.OnOpenDocument(Written(dir, text.substr(0, text.rfind("103"))), nullptr, kAllRanges));
+  ASSERT_TRUE(cut.OnOpenDocument(Written(dir, text.substr(0, text.rfind("103"))), kAllRanges));
   EXPECT_NE(cut.last_open().message.find("block 2: file ends after 2 of 5 points"), std::string::npos)
       << cut.last_open().message;
 }

@@ -42,7 +42,7 @@ TEST_F(RigakuRawTest, BothLayoutsGiveTheScanAndItsWavelengths) {
     layout.blocks = blocks;
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(Write(BuildRigakuRaw(layout)))) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::RigakuRaw);
+    EXPECT_EQ(doc.source_format(), RigakuRawCodec().code);
     EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
     EXPECT_EQ(doc.values(), (std::vector<float>{101, 102, 103, 104, 105}));
     const Measurement& m = doc.measurement();
@@ -65,7 +65,7 @@ TEST_F(RigakuRawTest, ScansFollowEachOtherInBlocks) {
   layout.scans.push_back(second);
   layout.gap = 37;
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(Write(BuildRigakuRaw(layout)), nullptr, kAllRanges)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(Write(BuildRigakuRaw(layout)), kAllRanges)) << doc.last_open().message;
   ASSERT_EQ(doc.measurement().ranges.size(), 2u);
   const MeasuredRange& r = doc.measurement().ranges[1];
   EXPECT_EQ(r.values, (std::vector<float>{7, 8, 9, 10}));
@@ -82,7 +82,7 @@ TEST_F(RigakuRawTest, ScansFollowEachOtherInBlocks) {
                          Cut{16, 1, "scan 2: the file ends before its first count; the scan is left out"}}) {
     SCOPED_TRACE(cut.message);
     CTalvorDoc cut_doc;
-    ASSERT_TRUE(cut_doc.OnOpenDocument(Write(bytes.substr(0, bytes.size() - cut.drop)), nullptr, kAllRanges));
+    ASSERT_TRUE(cut_doc.OnOpenDocument(Write(bytes.substr(0, bytes.size() - cut.drop)), kAllRanges));
     EXPECT_EQ(cut_doc.measurement().ranges.size(), cut.ranges);
     EXPECT_NE(cut_doc.last_open().message.find(cut.message), std::string::npos) << cut_doc.last_open().message;
   }

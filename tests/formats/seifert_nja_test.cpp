@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/document.h"
+#include "formats/registry.h"
 #include "plain_text_fixtures.h"
 #include "test_util.h"
 
@@ -19,8 +20,8 @@ std::string Written(test::TempDir& dir, const std::string& text) {
 TEST(NjaReal, EachTiltIsABetaScan) {
   TALVOR_REQUIRE_SAMPLE(path, "seifert_nja/mtex_seifert-111.nja");
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, kAllRanges)) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::SeifertNja);
+  ASSERT_TRUE(doc.OnOpenDocument(path, kAllRanges)) << doc.last_open().message;
+  EXPECT_EQ(doc.source_format(), SeifertNjaCodec().code);
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   const auto& ranges = doc.measurement().ranges;
   ASSERT_EQ(ranges.size(), 21u);
@@ -45,14 +46,14 @@ TEST(NjaReal, EachTiltIsABetaScan) {
 TEST(NjaFixture, TiltsAndACutRow) {
   test::TempDir dir;
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(Written(dir, test::plain::Nja()), nullptr, kAllRanges)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(Written(dir, test::plain::Nja()), kAllRanges)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   ASSERT_EQ(doc.measurement().ranges.size(), 3u);
   EXPECT_EQ(doc.measurement().ranges[2].header.chi_start, 10.0);
   EXPECT_EQ(doc.measurement().ranges[2].header.step_size, 90.0);
   const std::string text = test::plain::Nja();
   CTalvorDoc cut;
-  ASSERT_TRUE(cut.OnOpenDocument(Written(dir, text.substr(0, text.size() - 40)), nullptr, kAllRanges));
+  ASSERT_TRUE(cut.OnOpenDocument(Written(dir, text.substr(0, text.size() - 40)), kAllRanges));
   EXPECT_NE(cut.last_open().message.find("tilt 3 (alpha 10): file ends after 3 of 4 points"), std::string::npos)
       << cut.last_open().message;
   EXPECT_NE(cut.last_open().message.find("the file holds 11 of the 12 rows"), std::string::npos)
@@ -77,9 +78,9 @@ namespace {
 TEST(NjaScans, EachValuesSectionIsAScanAtItsDrivePosition) {
   test::TempDir dir;
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(Written(dir, test::plain::NjaScans()), nullptr, kAllRanges))
+  ASSERT_TRUE(doc.OnOpenDocument(Written(dir, test::plain::NjaScans()), kAllRanges))
       << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::SeifertNja);
+  EXPECT_EQ(doc.source_format(), SeifertNjaCodec().code);
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   const auto& ranges = doc.measurement().ranges;
   ASSERT_EQ(ranges.size(), 2u);
@@ -90,7 +91,7 @@ TEST(NjaScans, EachValuesSectionIsAScanAtItsDrivePosition) {
   EXPECT_EQ(ranges[1].header.scan_type, 0);
   const std::string text = test::plain::NjaScans();
   CTalvorDoc cut;
-  ASSERT_TRUE(cut.OnOpenDocument(Written(dir, text.substr(0, text.size() - 12)), nullptr, kAllRanges));
+  ASSERT_TRUE(cut.OnOpenDocument(Written(dir, text.substr(0, text.size() - 12)), kAllRanges));
   EXPECT_NE(cut.last_open().message.find("scan 2: file ends after 2 of 3 points"), std::string::npos)
       << cut.last_open().message;
 }

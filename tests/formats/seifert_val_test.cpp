@@ -33,8 +33,8 @@ std::string Header(const std::string& scans = "2") {
 TEST(ValFixture, EachBerParBlockARangeWithItsCounts) {
   test::TempDir dir;
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(Written(dir, test::plain::Val()), nullptr, kAllRanges)) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::SeifertVal);
+  ASSERT_TRUE(doc.OnOpenDocument(Written(dir, test::plain::Val()), kAllRanges)) << doc.last_open().message;
+  EXPECT_EQ(doc.source_format(), SeifertValCodec().code);
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   const Measurement& m = doc.measurement();
   ASSERT_EQ(m.ranges.size(), 2u);
@@ -91,8 +91,8 @@ TEST(ValFixture, VariantsAndShortData) {
   for (const ValCase& c : cases) {
     SCOPED_TRACE(c.what);
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(Written(dir, c.text), nullptr, kAllRanges)) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::SeifertVal);
+    ASSERT_TRUE(doc.OnOpenDocument(Written(dir, c.text), kAllRanges)) << doc.last_open().message;
+    EXPECT_EQ(doc.source_format(), SeifertValCodec().code);
     std::vector<std::size_t> points;
     for (const MeasuredRange& r : doc.measurement().ranges) points.push_back(r.values.size());
     EXPECT_EQ(points, c.points);
@@ -130,14 +130,14 @@ TEST(ValFaults, DamagedFilesAreRefusedByLine) {
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(message);
     CTalvorDoc doc;
-    EXPECT_FALSE(doc.OpenAs(Written(dir, text), SourceFormat::SeifertVal));
+    EXPECT_FALSE(doc.OpenAs(Written(dir, text), SeifertValCodec().code));
     EXPECT_NE(doc.last_open().message.find(message), std::string::npos) << doc.last_open().message;
   }
   // The point count must be a whole number.
   std::string fraction = ValScan(1, "10", "10.04", "0.02", 3, 7);
   fraction.replace(fraction.find("\r\n3\r\n"), 5, "\r\n3.5\r\n");
   CTalvorDoc doc;
-  EXPECT_FALSE(doc.OpenAs(Written(dir, Header() + fraction), SourceFormat::SeifertVal));
+  EXPECT_FALSE(doc.OpenAs(Written(dir, Header() + fraction), SeifertValCodec().code));
   EXPECT_NE(doc.last_open().message.find("BerPar1: line 20 (\"3.5\") is not a number of points"), std::string::npos)
       << doc.last_open().message;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/document.h"
+#include "formats/registry.h"
 #include "plain_text_fixtures.h"
 #include "test_util.h"
 #include "xylib_oracle.h"
@@ -22,7 +23,7 @@ TEST(CpiFixture, HeaderLinesAndCountsMatchXylib) {
   const std::string path = Written(dir, test::plain::Cpi());
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::SietronicsCpi);
+  EXPECT_EQ(doc.source_format(), SietronicsCpiCodec().code);
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   EXPECT_EQ(doc.values(), (std::vector<float>{101, 102, 103, 104, 105}));
   const RawFileHeader& h = doc.file_header();

@@ -44,7 +44,7 @@ class StepScanWriters : public ::testing::Test {
  protected:
   Outcome Export(const StepFormat& f, CTalvorDoc& doc, const std::string& path) {
     console_.clear();
-    return doc.ExportTo(f.index, path, nullptr, &console_);
+    return doc.ExportTo(f.index, path, &console_);
   }
   test::TempDir dir_;
   std::string console_;
@@ -129,17 +129,23 @@ TEST_F(StepScanWriters, NearlyEvenListedPositionsAreTakenWithANote) {
 }
 
 TEST_F(StepScanWriters, WhatTheFormatsCannotHoldIsRefused) {
+  // Each refusal names the format first: "cannot write NAME: ...", or, for
+  // uneven positions, the wording every start + step writer shares.
   struct Case {
     const char* what;
     void (*change)(MeasuredRange&);
+    const char* lead;
     const char* message;
   } cases[] = {
       {"uneven", [](MeasuredRange& r) { r.positions = test::ListedPositions(r.values.size(), 20.0, 0.05, 0.001); },
-       "not evenly spaced (point 2 lies 0.001 off a step of 0.05)"},
-      {"omega", [](MeasuredRange& r) { r.header.scan_type = 3; }, "runs along omega"},
-      {"d-spacing", [](MeasuredRange& r) { r.axis = AxisKind::kDSpacing; }, "runs along d-spacing"},
-      {"no number", [](MeasuredRange& r) { r.values[3] = std::nanf(""); }, "point 4 holds no finite number"},
-      {"no step", [](MeasuredRange& r) { r.header.step_size = 0.0; }, "the step size is 0"},
+       "", " holds only a start and a step, and the listed positions are not evenly spaced (up to 0.001 from "
+           "start + i x step, more than 1% of the step); write XY, XYE, CSV, GSAS FXYE, UXD, XRDML or powder CIF "
+           "instead"},
+      {"omega", [](MeasuredRange& r) { r.header.scan_type = 3; }, "cannot write ", "runs along omega"},
+      {"d-spacing", [](MeasuredRange& r) { r.axis = AxisKind::kDSpacing; }, "cannot write ", "runs along d-spacing"},
+      {"no number", [](MeasuredRange& r) { r.values[3] = std::nanf(""); }, "cannot write ",
+       "point 4 holds no finite number"},
+      {"no step", [](MeasuredRange& r) { r.header.step_size = 0.0; }, "cannot write ", "the step size is 0"},
   };
   for (const StepFormat& f : kFormats) {
     for (const Case& c : cases) {
@@ -150,7 +156,7 @@ TEST_F(StepScanWriters, WhatTheFormatsCannotHoldIsRefused) {
       const std::string path = dir_.File("refused");
       Outcome out = Export(f, doc, path);
       EXPECT_FALSE(out.ok());
-      EXPECT_NE(out.message.find(std::string("cannot write ") + f.name), std::string::npos) << out.message;
+      EXPECT_EQ(out.message.find(std::string(c.lead) + f.name), 0u) << out.message;
       EXPECT_NE(out.message.find(c.message), std::string::npos) << out.message;
       EXPECT_FALSE(std::filesystem::exists(path));
     }

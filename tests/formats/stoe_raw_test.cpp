@@ -32,7 +32,7 @@ TEST(StoeRawReal, WinXposFileOpensWithItsHeaderAndCounts) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::StoeRaw);
+  EXPECT_EQ(doc.source_format(), StoeRawCodec().code);
   const RawFileHeader& h = doc.file_header();
   EXPECT_EQ(h.range_count, 1);
   EXPECT_EQ(FieldText(h.sample_name), "This file has no Title");
@@ -70,7 +70,7 @@ TEST_F(StoeRawTest, EachRangeIsReadWithItsDataFormAndScale) {
   layout.ranges.push_back(second);
   std::string path = Write(BuildStoe(layout));
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 2)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(path, 2)) << doc.last_open().message;
   EXPECT_EQ(doc.file_header().range_count, 2);
   EXPECT_EQ(FieldText(doc.file_header().anode_material), "Cu");
   EXPECT_EQ(FieldText(doc.file_header().comment).substr(0, 10), "user text.");
@@ -80,10 +80,10 @@ TEST_F(StoeRawTest, EachRangeIsReadWithItsDataFormAndScale) {
   EXPECT_NEAR(doc.range_header().temperature, 295.5f, 1e-4);
   EXPECT_EQ(doc.values(), (std::vector<float>{5, 10, -15, 16383.5f}));
   CTalvorDoc first;
-  ASSERT_TRUE(first.OnOpenDocument(path, nullptr, 1));
+  ASSERT_TRUE(first.OnOpenDocument(path, 1));
   EXPECT_EQ(first.values(), (std::vector<float>{4213, 4179, 4109}));
   CTalvorDoc third;
-  EXPECT_FALSE(third.OnOpenDocument(path, nullptr, 3));
+  EXPECT_FALSE(third.OnOpenDocument(path, 3));
   EXPECT_TRUE(third.last_open().usage_error);
 }
 
@@ -132,7 +132,7 @@ TEST_F(StoeRawTest, DamagedFilesGiveWarningsOrFailuresWithTheirReason) {
     SCOPED_TRACE(c.name);
     CTalvorDoc doc;
     const bool opened = doc.OnOpenDocument(Write(c.build()));
-    EXPECT_EQ(doc.source_format(), SourceFormat::StoeRaw);
+    EXPECT_EQ(doc.source_format(), StoeRawCodec().code);
     EXPECT_EQ(opened, c.level != Level::Failure);
     EXPECT_EQ(doc.last_open().level, c.level);
     EXPECT_NE(doc.last_open().message.find(c.message), std::string::npos) << doc.last_open().message;

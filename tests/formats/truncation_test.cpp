@@ -24,6 +24,7 @@
 #include "fixtures.h"
 #include "legacy_fixtures.h"
 #include "formats/plain_text_fixtures.h"
+#include "formats/registry.h"
 #include "raw4_fixture.h"
 #include "refusal.h"
 #include "scan_fixtures.h"
@@ -193,139 +194,139 @@ std::string XrdmlBytes() {
 std::vector<TruncationCase> Rows() {
   const char* kUnknown = "unknown file format";
   std::vector<TruncationCase> rows = {
-      {"diffracplus", SourceFormat::DiffracPlus, ExportOf("diffracplus", 10),
+      {"diffracplus", DiffracPlusCodec().code, ExportOf("diffracplus", 10),
        300, Refused("file ends inside the file header (after 300 of 712 bytes)"),
        -14, Kept(6, 10, "file ends after 6 of 10 points"), ExportOf("diffracplus", 30000)},
-      {"raw4", SourceFormat::Raw4, Raw4Bytes,
+      {"raw4", Raw4Codec().code, Raw4Bytes,
        40, Refused("file ends inside the file header at offset 0 (after 40 of 61 bytes)"),
        -6, Kept(2, 4, "file ends after 2 of 4 points")},
-      {"at_v2", SourceFormat::AtV2, ExportOf("at-v2", 10),
+      {"at_v2", AtV2Codec().code, ExportOf("at-v2", 10),
        200, Refused("file ends inside the file header (after 200 of 256 bytes)"),
        -10, Kept(7, 10, "file ends after 7 of 10 points"), ExportOf("at-v2", 30000)},
-      {"at_v1", SourceFormat::AtV1, ExportOf("at-v1", 10),
+      {"at_v1", AtV1Codec().code, ExportOf("at-v1", 10),
        100, Refused("file ends inside the first record (after 100 of 156 bytes)"),
        -14, Kept(6, 10, "file ends after 6 of 10 points"), ExportOf("at-v1", 30000)},
 #if defined(TALVOR_HAVE_LIBZIP) && defined(TALVOR_HAVE_PUGIXML)
       // A zip's directory is at its end: a cut anywhere leaves none to read.
-      {"brml", SourceFormat::Brml, BrmlBytes,
+      {"brml", BrmlCodec().code, BrmlBytes,
        30, Refused(kUnknown),
        600, Refused("the zip container is damaged")},
-      {"rasx", SourceFormat::Rasx, RasxBytes,
+      {"rasx", RasxCodec().code, RasxBytes,
        30, Refused(kUnknown),
        450, Refused("the zip container is damaged")},
 #endif
       // The last row keeps its position but not its intensity.
-      {"ras", SourceFormat::Ras, RasBytes,
+      {"ras", RasCodec().code, RasBytes,
        60, Refused("the file holds no scan"),
        -50, Kept(3, 5, "scan 1: the last data row holds a position without an intensity; it is ignored; "
                        "scan 1: file ends after 3 of 5 points")},
-      {"stoe_raw", SourceFormat::StoeRaw, [] { return StoeBytes(300); },
+      {"stoe_raw", StoeRawCodec().code, [] { return StoeBytes(300); },
        14, Refused("the file is 14 bytes, shorter than the 512-byte STOE file header"),
        1024 + 400, Kept(100, 300, "range 1: file ends after 100 of 300 points"), [] { return StoeBytes(30000); }},
-      {"philips_rd", SourceFormat::PhilipsRd, [] { return RdBytes(5); },
+      {"philips_rd", PhilipsRdCodec().code, [] { return RdBytes(5); },
        100, Refused("the file is 100 bytes, shorter than the 250-byte RD header"),
        255, Kept(2, 5, "file ends after 2 of 5 points"), [] { return RdBytes(40000); }},
       // Tilt after tilt: a cut in the first tilt's row leaves two of its four points.
-      {"philips_rw1", SourceFormat::PhilipsRw1, [] { return test::BuildRw1(test::Rw1Layout{}); },
+      {"philips_rw1", PhilipsRw1Codec().code, [] { return test::BuildRw1(test::Rw1Layout{}); },
        300, Refused("file ends inside the RW1 header (after 300 of 406 bytes)"),
        406 + 2 * 2, Kept(2, 4, "file ends after 2 of 12 points (tilt 1 holds 2 of 4 points; tilts 2 to 3 are missing)")},
 #ifdef TALVOR_HAVE_HDF5
       // The library opens no file shorter than its superblock says.
-      {"nexus", SourceFormat::Nexus, [] { return test::BuildNexus(test::NexusLayout{}); },
+      {"nexus", NexusCodec().code, [] { return test::BuildNexus(test::NexusLayout{}); },
        20, Refused("the file ends inside its HDF5 superblock (after 20 bytes)"),
        -100, Refused("the file is cut short")},
 #endif
-      {"rigaku_raw", SourceFormat::RigakuRaw, [] { return test::BuildRigakuRaw(test::RigakuRawLayout{}); },
+      {"rigaku_raw", RigakuRawCodec().code, [] { return test::BuildRigakuRaw(test::RigakuRawLayout{}); },
        2000, Refused("scan 1: the file ends inside its header (at 2,000 bytes)"),
        -8, Kept(3, 5, "scan 1: file ends after 3 of 5 points")},
       // Cut among its header lines, the file opens empty with a warning.
       // Cut after the angle of the last row, that row's count is missing.
-      {"plotso", SourceFormat::Plotso, ExportOf("plotso", 10),
+      {"plotso", PlotsoCodec().code, ExportOf("plotso", 10),
        20, Kept(0, -1, "the file holds header lines but no data points"),
        -10, Kept(9, 10, "file ends after 9 of 10 points"), ExportOf("plotso", 30000)},
       // Cut inside the BANK line, nothing claims the file.
-      {"gsas_raw", SourceFormat::GsasRaw, ExportOf("gsas", 10),
+      {"gsas_raw", GsasRawCodec().code, ExportOf("gsas", 10),
        88, Refused(kUnknown),
        -10, Kept(9, 10, "bank 1: file ends after 9 of 10 points"), ExportOf("gsas", 30000)},
-      {"gsas_raw_fxye", SourceFormat::GsasRaw, ExportOf("fxye", 10),
+      {"gsas_raw_fxye", GsasRawCodec().code, ExportOf("fxye", 10),
        92, Refused(kUnknown),
        -160, Refused("bank 1, line 11: \"1016\" is not a data record"), ExportOf("fxye", 30000)},
-      {"powder_cif", SourceFormat::PowderCif, [] { return CifBytes(10, true); },
+      {"powder_cif", PowderCifCodec().code, [] { return CifBytes(10, true); },
        30, Refused("the file holds no powder pattern"),
        -12, Kept(8, -1, "block cut: the 2-theta range describes 10 points, the loop holds 8"),
        [] { return CifBytes(30000, false); }},
-      {"d5000_v2", SourceFormat::D5000V2, [] { return D5000Bytes(true, 11); },
+      {"d5000_v2", D5000V2Codec().code, [] { return D5000Bytes(true, 11); },
        300, Refused("the data pointer (block 16) lies outside the file of 300 bytes"),
        (14 + 2 - 1) * 48 + 14, Kept(3, 11, "file ends after 3 of 11 points"), [] { return D5000Bytes(true, 30000); }},
-      {"d5000_v1", SourceFormat::D5000V1, [] { return D5000Bytes(false, 11); },
+      {"d5000_v1", D5000V1Codec().code, [] { return D5000Bytes(false, 11); },
        100, Refused("the data pointer (word 91) lies outside the file of 100 bytes"),
        (76 + 15 - 1) * 4 + 14, Kept(3, 11, "file ends after 3 of 11 points"), [] { return D5000Bytes(false, 30000); }},
-      {"nacs", SourceFormat::Nacs, [] { return NacsBytes(150); },
+      {"nacs", NacsCodec().code, [] { return NacsBytes(150); },
        200, Refused("file ends inside the file header (after 200 of 214 bytes)"),
        4106 + 202 + 2 + 2 * 10 + 1, Kept(110, 150, "file ends after 110 of 150 points"),
        [] { return NacsBytes(40000); }},
       // Its probe wants the whole header, so a cut header is no format's.
-      {"diffrac11", SourceFormat::Diffrac11, [] { return Diffrac11Bytes(1); },
+      {"diffrac11", Diffrac11Codec().code, [] { return Diffrac11Bytes(1); },
        40, Refused(kUnknown),
        -6 * 300 - 3, Kept(100, 200, "file ends after 100 of 200 points"), [] { return Diffrac11Bytes(60); }, 60},
-      {"diffrac5", SourceFormat::Diffrac5, [] { return test::D5File{}.Bytes(); },
+      {"diffrac5", Diffrac5Codec().code, [] { return test::D5File{}.Bytes(); },
        20, Refused(kUnknown),
        -4 * 100 - 2, Kept(402, 501, "file ends after 402 of 501 points")},
 #if defined(TALVOR_HAVE_PUGIXML)
-      {"xrdml", SourceFormat::Xrdml, XrdmlBytes,
+      {"xrdml", XrdmlCodec().code, XrdmlBytes,
        100, Refused("malformed XML: Error parsing element attribute at offset 63"),
        -200, Refused("malformed XML: Error parsing start element tag at offset 1353")},
 #endif
       // The file declares no count: a cut between counts is not seen.
-      {"uxd_reader", SourceFormat::UxdText, ExportOf("uxd", 10),
+      {"uxd_reader", UxdReaderCodec().code, ExportOf("uxd", 10),
        20, Refused(kUnknown),
        -10, Kept(9, -1, ""), ExportOf("uxd", 30000)},
       // The plain text readers. Cut inside the title, a RIET7 file has no
       // start-step-end line and is no format's. Its first data line cut to
       // as many numbers as the scan line would no longer tell it from
       // column text: this cut keeps four.
-      {"riet7", SourceFormat::Riet7, test::plain::D1a5,
+      {"riet7", Riet7Codec().code, test::plain::D1a5,
        30, Refused(kUnknown),
        -50, Kept(4, 5, "file ends after 4 of 5 points")},
-      {"fit2d_chi", SourceFormat::Fit2dChi, [] { return test::plain::Chi(); },
+      {"fit2d_chi", Fit2dChiCodec().code, [] { return test::plain::Chi(); },
        40, Refused(kUnknown),
        -60, Kept(3, 5, "file ends after 3 of 5 points")},
       // Cut among the header keys, the file holds no block.
-      {"rigaku_asc", SourceFormat::RigakuAsc, test::plain::Asc,
+      {"rigaku_asc", RigakuAscCodec().code, test::plain::Asc,
        60, Refused("the file holds no block of counts"),
        392, Kept(2, 5, "block 1: file ends after 2 of 5 points")},
-      {"seifert_nja", SourceFormat::SeifertNja, test::plain::Nja,
+      {"seifert_nja", SeifertNjaCodec().code, test::plain::Nja,
        100, Refused("the file ends before its #Values section"),
        353, Kept(2, 4, "tilt 1 (alpha 0): file ends after 2 of 4 points")},
-      {"sietronics_cpi", SourceFormat::SietronicsCpi, test::plain::Cpi,
+      {"sietronics_cpi", SietronicsCpiCodec().code, test::plain::Cpi,
        30, Refused("no SCANDATA line follows the header"),
        -10, Kept(3, 5, "file ends after 3 of 5 points")},
       // Cut inside the comment, the file opens no comment block.
-      {"xfit_xdd", SourceFormat::XfitXdd, test::plain::Xdd,
+      {"xfit_xdd", XfitXddCodec().code, test::plain::Xdd,
        5, Refused(kUnknown),
        -9, Kept(3, 5, "file ends after 3 of 5 points")},
       // Cut after a line of as many numbers as the scan line, the file is
       // no longer told from column text: this cut keeps four.
-      {"fullprof_dat", SourceFormat::FullProfDat, test::plain::FullProf,
+      {"fullprof_dat", FullProfDatCodec().code, test::plain::FullProf,
        10, Refused(kUnknown),
        -5, Kept(4, 5, "file ends after 4 of 5 points")},
       // Cut inside the last line's slots, the whole slots before the cut count.
-      {"dbws_data", SourceFormat::DbwsData, ExportOf("dbws", 10),
+      {"dbws_data", DbwsDataCodec().code, ExportOf("dbws", 10),
        5, Refused(kUnknown),
        -66, Kept(9, 10, "file ends after 9 of 10 points")},
       // Cut inside the first line, the file has no scan line after "DIF".
-      {"jade_mdi", SourceFormat::JadeMdi, test::plain::Mdi,
+      {"jade_mdi", JadeMdiCodec().code, test::plain::Mdi,
        20, Refused(kUnknown),
        104, Kept(3, 10, "scan 1: file ends after 3 of 10 points")},
-      {"seifert_val", SourceFormat::SeifertVal, test::plain::Val,
+      {"seifert_val", SeifertValCodec().code, test::plain::Val,
        30, Refused("the file ends before its first BerPar line (a scan's parameters)"),
        121, Kept(3, 5, "BerPar1: file ends after 3 of 5 points")},
       // Cut before the RawScan line, the keywords are no format's.
-      {"udf", SourceFormat::Udf, UdfBytes,
+      {"udf", UdfCodec().code, UdfBytes,
        30, Refused(kUnknown),
        -100, Kept(481, 501, "file ends after 481 of 501 points")},
       // Only a comment line comes before the rows.
-      {"xy_reader", SourceFormat::XyText, ExportOf("xy", 10),
+      {"xy_reader", XyReaderCodec().code, ExportOf("xy", 10),
        5, Refused(kUnknown),
        -10, Refused("line 11 (\"1\") is neither a comment nor two or three numbers")},
   };
@@ -425,7 +426,7 @@ TEST_P(ShrinksAfterDetection, GivesAClearMessage) {
     test::WriteFile(path, bytes);
     CTalvorDoc doc;
     doc.SetAfterDetection([keep](const std::string& p) { std::filesystem::resize_file(p, keep); });
-    (void)doc.OnOpenDocument(path, nullptr, c.large_range);
+    (void)doc.OnOpenDocument(path, c.large_range);
     const std::string& message = doc.last_open().message;
     EXPECT_NE(doc.last_open().level, Level::Ok);
     EXPECT_NE(message.find("the file became shorter while it was read"), std::string::npos) << message;

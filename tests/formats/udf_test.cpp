@@ -17,6 +17,7 @@
 #include "core/file_time.h"
 #include "core/source_file.h"
 #include "formats/instrument/diffrac11.h"
+#include "formats/registry.h"
 #include "refusal.h"
 #include "test_util.h"
 #include "text_fixtures.h"
@@ -57,7 +58,7 @@ TEST_F(UdfTest, RealXpertFileMatchesItsXyExport) {
   TALVOR_REQUIRE_SAMPLE(udf, "udf/xpert7059.udf");
   TALVOR_REQUIRE_SAMPLE(xy, "xy/xpert7059.xy");
   ASSERT_TRUE(OpenPath(udf)) << doc_->last_open().message;
-  EXPECT_EQ(doc_->source_format(), SourceFormat::Udf);
+  EXPECT_EQ(doc_->source_format(), UdfCodec().code);
   EXPECT_EQ(doc_->last_open().level, Level::Ok) << doc_->last_open().message;
   EXPECT_EQ(FieldText(h().sample_name), "7059");
   // Values holding '/' and ',' are kept whole.
@@ -90,7 +91,7 @@ TEST_F(UdfTest, RealCrLfFileWithEmptySampleMatchesItsXyExport) {
   TALVOR_REQUIRE_SAMPLE(udf, "udf/la2o3.udf");
   TALVOR_REQUIRE_SAMPLE(xy, "xy/la2o3.xy");
   ASSERT_TRUE(OpenPath(udf)) << doc_->last_open().message;
-  EXPECT_EQ(doc_->source_format(), SourceFormat::Udf);
+  EXPECT_EQ(doc_->source_format(), UdfCodec().code);
   EXPECT_EQ(doc_->last_open().level, Level::Ok) << doc_->last_open().message;
   EXPECT_EQ(FieldText(h().sample_name), "");
   EXPECT_EQ(FieldText(h().measure_date), "06/03/25");
@@ -103,7 +104,7 @@ TEST_F(UdfTest, RealCrLfFileWithEmptySampleMatchesItsXyExport) {
 
 TEST_F(UdfTest, KeywordSectionDefaults) {
   ASSERT_TRUE(Open(std::string(kKeywords) + "  100, 200, 300\n")) << doc_->last_open().message;
-  EXPECT_EQ(doc_->source_format(), SourceFormat::Udf);
+  EXPECT_EQ(doc_->source_format(), UdfCodec().code);
   EXPECT_DOUBLE_EQ(r().two_theta_start, 10.0);
   EXPECT_DOUBLE_EQ(r().step_size, 0.02);
   // The angle range claims 501 points; the file holds three.
@@ -194,7 +195,7 @@ TEST_F(UdfTest, KeywordLines) {
     std::string keywords(kKeywords);
     keywords.insert(keywords.find("RawScan"), std::string(c.line) + "\n");
     ASSERT_TRUE(Open(keywords + "1 2 3\n")) << doc_->last_open().message;
-    EXPECT_EQ(doc_->source_format(), SourceFormat::Udf);
+    EXPECT_EQ(doc_->source_format(), UdfCodec().code);
     c.check(h(), r());
   }
 }
@@ -363,7 +364,7 @@ TEST_F(UdfTest, CountBeyondTheFileIsAFailureWithAMessage) {
   CTalvorDoc doc;
   ASSERT_TRUE(test::IsRefused(doc, Write("DataAngleRange, 0, 100,/\nScanStepSize, 0.00001,/\nRawScan\n1 2 3\n"),
                               "more than the file can hold"));
-  EXPECT_EQ(doc.source_format(), SourceFormat::Udf);
+  EXPECT_EQ(doc.source_format(), UdfCodec().code);
 }
 
 // The formats without a signature are tried after the others; none of them

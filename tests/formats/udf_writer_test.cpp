@@ -6,6 +6,7 @@
 
 #include "core/document.h"
 #include "core/export_table.h"
+#include "formats/registry.h"
 #include "test_util.h"
 #include "writer_fixtures.h"
 #include "xylib_reading.h"
@@ -21,7 +22,7 @@ class UdfWriter : public ::testing::Test {
  protected:
   std::string Write(CTalvorDoc& doc) {
     const std::string path = dir_.File("out.udf");
-    Outcome done = doc.ExportTo(kUdf, path, nullptr, &console_);
+    Outcome done = doc.ExportTo(kUdf, path, &console_);
     EXPECT_TRUE(done.ok()) << done.message;
     return path;
   }
@@ -44,7 +45,7 @@ TEST_F(UdfWriter, ReadsBackInOurReaderWithTheHeader) {
 
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(path)) << back.last_open().message;
-  EXPECT_EQ(back.source_format(), SourceFormat::Udf);
+  EXPECT_EQ(back.source_format(), UdfCodec().code);
   EXPECT_EQ(back.values(), kCounts);
   const RawFileHeader& h = back.file_header();
   EXPECT_EQ(FieldText(h.sample_name), "Quartz std");

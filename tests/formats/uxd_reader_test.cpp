@@ -9,6 +9,7 @@
 #include "refusal.h"
 #include "test_util.h"
 #include "core/view/listing.h"
+#include "formats/registry.h"
 
 namespace talvor {
 namespace {
@@ -45,7 +46,7 @@ TEST_F(UxdFixture, OurOwnExportReadsBack) {
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(path)) << back.last_open().message;
   EXPECT_EQ(back.last_open().level, Level::Ok) << back.last_open().message;
-  EXPECT_EQ(back.source_format(), SourceFormat::UxdText);
+  EXPECT_EQ(back.source_format(), UxdReaderCodec().code);
   EXPECT_EQ(back.range_header().two_theta_start, 12.345678);
   EXPECT_EQ(back.range_header().theta_start, 6.172839);
   EXPECT_EQ(back.range_header().step_size, 0.015592);
@@ -91,7 +92,7 @@ TEST_F(UxdFixture, EachDataBlockIsARange) {
 
   // The second range keeps the file's keys and the first range's step time.
   CTalvorDoc second;
-  ASSERT_TRUE(second.OnOpenDocument(path, nullptr, 2)) << second.last_open().message;
+  ASSERT_TRUE(second.OnOpenDocument(path, 2)) << second.last_open().message;
   EXPECT_EQ(FieldText(second.file_header().sample_name), "two");
   EXPECT_EQ(second.file_header().alpha1_wavelength, 1.5406);
   EXPECT_EQ(second.range_header().scan_type, 5);
@@ -104,7 +105,7 @@ TEST_F(UxdFixture, EachDataBlockIsARange) {
   EXPECT_NE(FieldText(second.file_header().comment).find("Counts = cps x step time"), std::string::npos);
 
   CTalvorDoc third;
-  EXPECT_FALSE(third.OnOpenDocument(path, nullptr, 3));
+  EXPECT_FALSE(third.OnOpenDocument(path, 3));
   EXPECT_TRUE(third.last_open().usage_error);
 }
 
@@ -136,7 +137,7 @@ TEST_F(UxdFixture, ProbeWantsTheKeywordStructure) {
   for (const char* text : not_uxd) {
     CTalvorDoc doc;
     doc.OnOpenDocument(Write(text));  // a later, looser text format may still take it
-    EXPECT_NE(doc.source_format(), SourceFormat::UxdText) << text;
+    EXPECT_NE(doc.source_format(), UxdReaderCodec().code) << text;
   }
 }
 
@@ -164,7 +165,7 @@ TEST(UxdReal, MatchesTheRawFileItWasConvertedFrom) {
     ASSERT_TRUE(text.OnOpenDocument(uxd)) << text.last_open().message;
     ASSERT_TRUE(binary.OnOpenDocument(raw)) << binary.last_open().message;
     EXPECT_EQ(text.last_open().level, Level::Ok) << name << ": " << text.last_open().message;
-    EXPECT_EQ(text.source_format(), SourceFormat::UxdText);
+    EXPECT_EQ(text.source_format(), UxdReaderCodec().code);
     EXPECT_EQ(text.values(), binary.values()) << name;
     EXPECT_NEAR(text.range_header().two_theta_start, binary.range_header().two_theta_start, 1e-6) << name;
     EXPECT_NEAR(text.range_header().step_size, binary.range_header().step_size, 5e-7) << name;
@@ -188,7 +189,7 @@ TEST(UxdReal, PoleFigureRangesAreCountsFromRates) {
   for (const Case& k : cases) {
     TALVOR_REQUIRE_SAMPLE(path, k.file);
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 2)) << k.file << ": " << doc.last_open().message;
+    ASSERT_TRUE(doc.OnOpenDocument(path, 2)) << k.file << ": " << doc.last_open().message;
     EXPECT_EQ(doc.file_header().range_count, k.ranges) << k.file;
     EXPECT_EQ(doc.range_header().scan_type, 5) << k.file;
     EXPECT_EQ(doc.range_header().step_size, 5.0) << k.file;
@@ -206,7 +207,7 @@ TEST(UxdReal, PoleFigureRangesKeepTheirFixedAxes) {
   for (int32_t range : {1, 2, 3}) {
     SCOPED_TRACE(range);
     CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, range)) << doc.last_open().message;
+    ASSERT_TRUE(doc.OnOpenDocument(path, range)) << doc.last_open().message;
     const RawRangeHeader& r = doc.range_header();
     EXPECT_NEAR(r.two_theta_start, 34.4, 1e-5);
     EXPECT_NEAR(r.theta_start, 17.2, 1e-5);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/document.h"
+#include "formats/registry.h"
 #include "plain_text_fixtures.h"
 #include "test_util.h"
 #include "xylib_oracle.h"
@@ -22,7 +23,7 @@ TEST(XddFixture, CommentAndCountsMatchXylib) {
   const std::string path = Written(dir, test::plain::Xdd());
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::XfitXdd);
+  EXPECT_EQ(doc.source_format(), XfitXddCodec().code);
   EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
   EXPECT_EQ(doc.measurement().source_header.front().value, "quartz, Cu\n   second line");
   std::vector<std::vector<double>> rows;

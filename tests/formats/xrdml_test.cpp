@@ -7,6 +7,7 @@
 
 #include "core/document.h"
 #include "core/view/listing.h"
+#include "formats/registry.h"
 #include "refusal.h"
 #include "test_util.h"
 #include "xml_fixtures.h"
@@ -34,7 +35,7 @@ TEST_F(XrdmlFixture, ReadsScanWavelengthsTubeAndSample) {
   CTalvorDoc doc;
   std::string points = std::string(kStartEnd) + R"(<intensities unit="counts">5 6 7 8</intensities>)";
   ASSERT_TRUE(doc.OnOpenDocument(Write(Xrdml(points)))) << doc.last_open().message;
-  EXPECT_EQ(doc.source_format(), SourceFormat::Xrdml);
+  EXPECT_EQ(doc.source_format(), XrdmlCodec().code);
   const RawFileHeader& h = doc.file_header();
   EXPECT_EQ(FieldText(h.sample_name), "S-17");
   EXPECT_EQ(FieldText(h.comment).substr(0, 24), "first note; second note.");
@@ -161,7 +162,7 @@ TEST_F(XrdmlFixture, EachScanIsARange) {
     </scan>)";
   std::string path = Write(Xrdml(std::string(kStartEnd) + "<intensities>5 6 7 8</intensities>", "Gonio", second));
   CTalvorDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path, nullptr, 2)) << doc.last_open().message;
+  ASSERT_TRUE(doc.OnOpenDocument(path, 2)) << doc.last_open().message;
   EXPECT_EQ(doc.file_header().range_count, 2);
   EXPECT_EQ(doc.file_header().measurement_status, 3);
   EXPECT_EQ(FieldText(doc.file_header().measure_date), "11/04/16");
@@ -170,7 +171,7 @@ TEST_F(XrdmlFixture, EachScanIsARange) {
   EXPECT_EQ(doc.range_header().step_size, 0.5);
   EXPECT_EQ(doc.values(), (std::vector<float>{1, 2, 3}));
   CTalvorDoc third;
-  EXPECT_FALSE(third.OnOpenDocument(path, nullptr, 3));
+  EXPECT_FALSE(third.OnOpenDocument(path, 3));
   EXPECT_TRUE(third.last_open().usage_error);
 }
 
@@ -241,7 +242,7 @@ TEST_F(XrdmlFixture, RefusesBadDocuments) {
   for (const Case& k : cases) {
     CTalvorDoc doc;
     EXPECT_TRUE(test::IsRefused(doc, Write(k.text), k.reason)) << k.name;
-    EXPECT_EQ(doc.source_format(), SourceFormat::Xrdml) << k.name;
+    EXPECT_EQ(doc.source_format(), XrdmlCodec().code) << k.name;
   }
 }
 
@@ -257,12 +258,12 @@ TEST_F(XrdmlFixture, OnlyTheXrdmlRootIsClaimed) {
   // Other XML is left to the formats tried after this one.
   CTalvorDoc doc;
   doc.OnOpenDocument(Write("<?xml version=\"1.0\"?>\n<other><xrdMeasurements/></other>\n"));
-  EXPECT_NE(doc.source_format(), SourceFormat::Xrdml);
+  EXPECT_NE(doc.source_format(), XrdmlCodec().code);
   std::string commented = "\xEF\xBB\xBF<!-- made by hand -->\n<?pi x?>\n" +
                           Xrdml(std::string(kStartEnd) + "<intensities>1 2 3 4</intensities>").substr(39);
   CTalvorDoc again;
   EXPECT_TRUE(again.OnOpenDocument(Write(commented))) << again.last_open().message;
-  EXPECT_EQ(again.source_format(), SourceFormat::Xrdml);
+  EXPECT_EQ(again.source_format(), XrdmlCodec().code);
 }
 
 struct RealXrdml {

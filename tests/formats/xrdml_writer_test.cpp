@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "core/export_table.h"
 #include "core/open_pipeline.h"
+#include "formats/registry.h"
 #include "test_util.h"
 #include "writer_fixtures.h"
 #include "xylib_reading.h"
@@ -23,7 +24,7 @@ class XrdmlWriter : public ::testing::Test {
   // Writes the document's ranges (all of them) and returns the path.
   std::string Write(CTalvorDoc& doc, std::vector<int32_t> ranges = {1}) {
     const std::string path = dir_.File("out.xrdml");
-    Outcome done = doc.ExportRangesTo(kXrdml, ranges, path, nullptr, &console_);
+    Outcome done = doc.ExportRangesTo(kXrdml, ranges, path, &console_);
     EXPECT_TRUE(done.ok()) << done.message;
     return path;
   }
@@ -35,7 +36,7 @@ TEST_F(XrdmlWriter, ReadsBackInOurReaderWithHeaderAndValues) {
   CTalvorDoc doc = test::WriterDocument();
   CTalvorDoc back;
   ASSERT_TRUE(back.OnOpenDocument(Write(doc))) << back.last_open().message;
-  EXPECT_EQ(back.source_format(), SourceFormat::Xrdml);
+  EXPECT_EQ(back.source_format(), XrdmlCodec().code);
   EXPECT_EQ(back.values(), test::WriterValues());
   const RawFileHeader& h = back.file_header();
   EXPECT_EQ(FieldText(h.sample_name), "Quartz std");
@@ -96,7 +97,7 @@ TEST_F(XrdmlWriter, EveryRangeIsAScanWithItsListedPositions) {
   EXPECT_EQ(Count(text, "<scan "), 3u);
 
   CTalvorDoc back;
-  ASSERT_TRUE(back.OnOpenDocument(path, nullptr, 2)) << back.last_open().message;
+  ASSERT_TRUE(back.OnOpenDocument(path, 2)) << back.last_open().message;
   EXPECT_EQ(back.range_count(), 3);
   EXPECT_EQ(back.range_header().two_theta_start, 30.0);
   EXPECT_NEAR(back.range_header().step_size, 0.05, 1e-12);

@@ -11,6 +11,7 @@
 
 #include "core/document.h"
 #include "core/export_table.h"
+#include "formats/registry.h"
 #include "fixtures.h"
 #include "refusal.h"
 #include "test_util.h"
@@ -29,7 +30,7 @@ class XyReader : public ::testing::Test {
   }
   bool Open(const std::string& text, int32_t range = 1) {
     doc_ = std::make_unique<CTalvorDoc>();
-    return doc_->OnOpenDocument(Write(text), nullptr, range);
+    return doc_->OnOpenDocument(Write(text), range);
   }
   TempDir dir_;
   int n_ = 0;
@@ -49,7 +50,7 @@ TEST_F(XyReader, OwnExportsReadBackWithTheirValues) {
 
     CTalvorDoc back;
     ASSERT_TRUE(back.OnOpenDocument(path)) << back.last_open().message;
-    EXPECT_EQ(back.source_format(), SourceFormat::XyText);
+    EXPECT_EQ(back.source_format(), XyReaderCodec().code);
     EXPECT_EQ(back.last_open().level, Level::Ok) << back.last_open().message;
     EXPECT_EQ(back.values(), values);
     EXPECT_DOUBLE_EQ(back.range_header().two_theta_start, source.range_header().two_theta_start);
@@ -78,7 +79,7 @@ TEST_F(XyReader, RealFilesOpenWithTheValuesTheyHold) {
     if (path.empty()) GTEST_SKIP() << "real sample " << c.sample << " not present here";
     CTalvorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path)) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SourceFormat::XyText);
+    EXPECT_EQ(doc.source_format(), XyReaderCodec().code);
     ASSERT_EQ(doc.point_count(), c.points);
     EXPECT_EQ(doc.values(), test::SecondColumn(path));
     EXPECT_NEAR(doc.range_header().two_theta_start, c.start, 1e-6);
@@ -137,7 +138,7 @@ TEST_F(XyReader, TextThatIsNotEvenColumnsIsRefused) {
     if (c.reason) {
       CTalvorDoc doc;
       EXPECT_TRUE(test::IsRefused(doc, Write(c.text), c.reason));
-      EXPECT_EQ(doc.source_format(), SourceFormat::XyText);
+      EXPECT_EQ(doc.source_format(), XyReaderCodec().code);
     } else {
       EXPECT_FALSE(Open(c.text));
       EXPECT_EQ(doc_->source_format(), SourceFormat::None) << doc_->last_open().message;

@@ -219,7 +219,7 @@ class DesktopPlotTest : public QObject {
     QCOMPARE(frame->status_text(), status);
 
     CTalvorDoc saved;
-    QVERIFY(saved.OnOpenDocument(port.save_answer.toStdString(), nullptr, kAllRanges));
+    QVERIFY(saved.OnOpenDocument(port.save_answer.toStdString(), kAllRanges));
     QCOMPARE(static_cast<int>(saved.measurement().ranges.size()), ranges);
     // One range written is the one shown: 4 points from 5.
     if (ranges == 1) {

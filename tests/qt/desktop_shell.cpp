@@ -395,6 +395,11 @@ class DesktopShellTest : public QObject {
     QVERIFY2(test::MentionsFile(port.messages[0].text, path), port.messages[0].text.c_str());
     // The reason follows the name.
     QVERIFY(port.messages[0].text.size() > QFileInfo(path).absoluteFilePath().toStdString().size() + 10);
+    if (kind == "text") {
+      // No format claims it: the unknown-format box, under the file's name.
+      QVERIFY(port.messages[0].text.ends_with("\n\nUnknown file format\nThis is not a recognized X-Ray file format"));
+      QCOMPARE(port.messages[0].caption, std::string("file error"));
+    }
     QVERIFY(frame->frames().empty());
     QVERIFY(frame->mdi_area()->subWindowList().isEmpty());
     QVERIFY(!frame->ShowsDocumentMenu());

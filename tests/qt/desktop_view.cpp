@@ -103,6 +103,13 @@ class DesktopViewTest : public QObject {
       QVERIFY(OnFileSaveAs(doc, "talvor1", port).isEmpty());
       QVERIFY2(port.messages.size() == 1, format.save_as_ext);
       QVERIFY(!QFileInfo::exists(port.save_answer));
+      // The spreadsheet export's own box; the others name the file.
+      if (format.open_failure_message) {
+        QCOMPARE(port.messages[0].text, std::string("Invalid drive or directory"));
+        QCOMPARE(port.messages[0].caption, std::string("File error"));
+      } else {
+        QVERIFY2(test::MentionsFile(port.messages[0].text, port.save_answer), port.messages[0].text.c_str());
+      }
     }
   }
 
