@@ -68,8 +68,11 @@ constexpr char kDigitPairs[] =
 // line, then placed with fixed-size copies after 16 blanks. dst must hold
 // 32 characters.
 std::size_t WholeRightAligned(char* dst, uint32_t whole, bool negative, int width, int precision) {
-  char text[32];
-  char* const end = text + sizeof text;
+  // The digits end 16 characters before the end of the scratch line, so
+  // that the one 16-character copy below stays inside it for any field.
+  char text[48];
+  char* const end = text + 32;
+  std::memset(end, ' ', 16);
   char* p = end;
   if (precision > 0) {
     std::memcpy(end - 8, "00000000", 8);
@@ -90,7 +93,7 @@ std::size_t WholeRightAligned(char* dst, uint32_t whole, bool negative, int widt
   const std::size_t n = static_cast<std::size_t>(end - p);
   const std::size_t pad = static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
   std::memcpy(dst, "                ", 16);
-  std::memcpy(dst + pad, p, 16);  // p lies at least 16 before the end of text
+  std::memcpy(dst + pad, p, 16);
   return pad + n;
 }
 
