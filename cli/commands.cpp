@@ -250,15 +250,16 @@ int RunConvert(const ConvertOptions& options) {
 
 int RunFormats() {
   std::printf("Input formats, in detection order:\n");
-  std::printf("  %-5s %-28s %s\n", "code", "format", "readable");
+  std::printf("  %-5s %-28s %-9s %s\n", "code", "format", "readable", "layout from");
   for (const FormatCodec* codec : CodecTable())
-    std::printf("  %-5d %-28s %s\n", static_cast<int>(codec->code), codec->description,
-                codec->available ? "yes" : "not yet");
+    std::printf("  %-5d %-28s %-9s %s\n", static_cast<int>(codec->code), codec->description,
+                codec->available ? "yes" : "not yet", codec->layout ? codec->layout : "");
   std::printf("\nExport formats:\n");
-  std::printf("  %-3s %-12s %-22s %-10s %-8s %s\n", "#", "name", "choice", "batch ext", "save as", "writable");
+  std::printf("  %-3s %-12s %-22s %-10s %-8s %-9s %s\n", "#", "name", "choice", "batch ext", "save as", "writable",
+              "layout from");
   for (const ExportFormat& f : ExportTable())
-    std::printf("  %-3d %-12s %-22s %-10s %-8s %s\n", f.index, f.cli_name, f.wizard_choice, f.batch_ext,
-                (std::string(".") + f.save_as_ext).c_str(), f.available ? "yes" : "not yet");
+    std::printf("  %-3d %-12s %-22s %-10s %-8s %-9s %s\n", f.index, f.cli_name, f.wizard_choice, f.batch_ext,
+                (std::string(".") + f.save_as_ext).c_str(), f.available ? "yes" : "not yet", f.layout ? f.layout : "");
   return kExitOk;
 }
 

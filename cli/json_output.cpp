@@ -171,7 +171,8 @@ int RunFormatsJson() {
     list.push_back({{"kind", "input"},
                     {"code", static_cast<int>(codec->code)},
                     {"name", codec->description},
-                    {"readable", codec->available}});
+                    {"readable", codec->available},
+                    {"layout", codec->layout ? codec->layout : ""}});
   for (const ExportFormat& f : ExportTable())
     list.push_back({{"kind", "export"},
                     {"index", f.index},
@@ -179,7 +180,8 @@ int RunFormatsJson() {
                     {"choice", f.wizard_choice},
                     {"batch_ext", f.batch_ext},
                     {"save_as_ext", std::string(".") + f.save_as_ext},
-                    {"writable", f.available}});
+                    {"writable", f.available},
+                    {"layout", f.layout ? f.layout : ""}});
   PrintLine(list);
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }

@@ -127,6 +127,9 @@ struct FormatCodec {
   // Off where the files hold nothing beyond the record (and for UXD, whose
   // keys are the record's own), so those listings keep their rows.
   bool lists_source_header = true;
+  // Where the reader's layout comes from and what it was checked on, for
+  // `talvor-cli formats` ("documented layout; real files").
+  const char* layout = nullptr;
 };
 
 }  // namespace talvor

@@ -26,6 +26,8 @@ struct ExportFormat {
   const char* open_failure_message;
   // The format holds several ranges in one file (each with its header).
   bool holds_ranges = false;
+  // Where the written layout comes from and which other readers take it.
+  const char* layout = nullptr;
 };
 
 // The rows handed to UseFormats, in the wizard's order.

@@ -420,7 +420,8 @@ const FormatCodec& NexusCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadNexus};
+                                    .read_measurement = ReadNexus,
+                                    .layout = "the NeXus NXdata rules; a real file"};
   return codec;
 }
 
@@ -433,7 +434,8 @@ const FormatCodec& NexusCodec() {
                                     .probe = ProbeNexus,
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
-                                    .available = false};
+                                    .available = false,
+                                    .layout = "the NeXus NXdata rules; a real file"};
   return codec;
 }
 

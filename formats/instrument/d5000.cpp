@@ -539,7 +539,8 @@ const FormatCodec& D5000V2Codec() {
                                     .read_data = ReadD5000V2Data,
                                     .min_bytes_per_value = 4,
                                     .available = true,
-                                    .lists_source_header = false};
+                                    .lists_source_header = false,
+                                    .layout = "documented layout; no real file"};
   return codec;
 }
 
@@ -552,7 +553,8 @@ const FormatCodec& D5000V1Codec() {
                                     .read_data = ReadD5000V1Data,
                                     .min_bytes_per_value = 4,
                                     .available = true,
-                                    .lists_source_header = false};
+                                    .lists_source_header = false,
+                                    .layout = "documented layout; no real file"};
   return codec;
 }
 

@@ -455,7 +455,8 @@ const FormatCodec& Diffrac11Codec() {
                                     .read_data = ReadDiffrac11Data,
                                     .min_bytes_per_value = 4,
                                     .available = true,
-                                    .lists_source_header = false};
+                                    .lists_source_header = false,
+                                    .layout = "documented layout; no real file"};
   return codec;
 }
 
@@ -468,7 +469,8 @@ const FormatCodec& Diffrac5Codec() {
                                     .read_data = ReadDiffrac5Data,
                                     .min_bytes_per_value = 4,
                                     .available = true,
-                                    .lists_source_header = false};
+                                    .lists_source_header = false,
+                                    .layout = "documented layout; no real file"};
   return codec;
 }
 

@@ -161,7 +161,8 @@ const FormatCodec& DiffracPlusCodec() {
                                     .read_data = ReadRawData,
                                     .min_bytes_per_value = 4,
                                     .available = true,
-                                    .lists_source_header = false};
+                                    .lists_source_header = false,
+                                    .layout = "documented layout; real files"};
   return codec;
 }
 

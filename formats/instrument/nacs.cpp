@@ -280,7 +280,8 @@ const FormatCodec& NacsCodec() {
                                     .read_data = ReadNacsData,
                                     .min_bytes_per_value = 2,
                                     .available = true,
-                                    .lists_source_header = false};
+                                    .lists_source_header = false,
+                                    .layout = "documented layout; no real file"};
   return codec;
 }
 

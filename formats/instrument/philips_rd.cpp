@@ -201,7 +201,8 @@ const FormatCodec& PhilipsRdCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 2,
                                     .available = true,
-                                    .read_measurement = ReadPhilipsRd};
+                                    .read_measurement = ReadPhilipsRd,
+                                    .layout = "documented layout; real files"};
   return codec;
 }
 

@@ -258,7 +258,8 @@ const FormatCodec& PhilipsRw1Codec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 2,
                                     .available = true,
-                                    .read_measurement = ReadPhilipsRw1};
+                                    .read_measurement = ReadPhilipsRw1,
+                                    .layout = "MTEX's reader; a real file"};
   return codec;
 }
 

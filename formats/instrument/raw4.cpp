@@ -401,7 +401,8 @@ const FormatCodec& Raw4Codec() {
                                     .skip_range = SkipRaw4Range,
                                     .read_data = ReadRaw4Data,
                                     .min_bytes_per_value = 4,
-                                    .available = true};
+                                    .available = true,
+                                    .layout = "documented layout; real files"};
   return codec;
 }
 

@@ -259,12 +259,13 @@ ReadStatus ReadRigakuRaw(SourceFile& file, Measurement& m, ReadContext& ctx) {
 const FormatCodec& RigakuRawCodec() {
   static const FormatCodec codec = {.code = SourceFormat{72},
                                     .name = "Rigaku RAW.",
-                                    .description = "Rigaku binary RAW (from the public layout description; no real file)",
+                                    .description = "Rigaku binary RAW",
                                     .probe = ProbeRigakuRaw,
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 4,
                                     .available = true,
-                                    .read_measurement = ReadRigakuRaw};
+                                    .read_measurement = ReadRigakuRaw,
+                                    .layout = "public descriptions (Profex, xylib); no real file"};
   return codec;
 }
 

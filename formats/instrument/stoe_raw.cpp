@@ -274,7 +274,8 @@ const FormatCodec& StoeRawCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 2,
                                     .available = true,
-                                    .read_measurement = ReadStoeRaw};
+                                    .read_measurement = ReadStoeRaw,
+                                    .layout = "documented layout; a real file"};
   return codec;
 }
 

@@ -483,7 +483,8 @@ const FormatCodec& UdfCodec() {
                                     .read_data = ReadUdfData,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .lists_source_header = false};
+                                    .lists_source_header = false,
+                                    .layout = "documented layout; real files"};
   return codec;
 }
 

@@ -502,7 +502,8 @@ const FormatCodec& BrmlCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadBrml};
+                                    .read_measurement = ReadBrml,
+                                    .layout = "XML in a zip, as DIFFRAC.SUITE writes it; real files"};
   return codec;
 }
 
@@ -515,7 +516,8 @@ const FormatCodec& BrmlCodec() {
                                     .probe = ProbeBrml,
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
-                                    .available = false};
+                                    .available = false,
+                                    .layout = "XML in a zip, as DIFFRAC.SUITE writes it; real files"};
   return codec;
 }
 

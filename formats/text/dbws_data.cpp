@@ -147,7 +147,8 @@ const FormatCodec& DbwsDataCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadDbws};
+                                    .read_measurement = ReadDbws,
+                                    .layout = "as our DBWS export writes it; no real file"};
   return codec;
 }
 

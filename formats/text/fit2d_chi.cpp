@@ -172,7 +172,8 @@ const FormatCodec& Fit2dChiCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadChi};
+                                    .read_measurement = ReadChi,
+                                    .layout = "xylib's chiPLOT description; a real file"};
   return codec;
 }
 

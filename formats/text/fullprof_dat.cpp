@@ -178,7 +178,8 @@ const FormatCodec& FullProfDatCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadFullProf};
+                                    .read_measurement = ReadFullProf,
+                                    .layout = "public description (GSAS-II); no real file"};
   return codec;
 }
 

@@ -550,7 +550,8 @@ const FormatCodec& GsasRawCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadGsasRaw};
+                                    .read_measurement = ReadGsasRaw,
+                                    .layout = "the GSAS manual; real files"};
   return codec;
 }
 

@@ -191,7 +191,8 @@ const FormatCodec& JadeMdiCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadMdi};
+                                    .read_measurement = ReadMdi,
+                                    .layout = "public description (Profex); no real file"};
   return codec;
 }
 

@@ -427,7 +427,8 @@ const FormatCodec& PlotsoCodec() {
                                     .read_data = ReadPlotsoData,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .lists_source_header = false};
+                                    .lists_source_header = false,
+                                    .layout = "documented layout; real files"};
   return codec;
 }
 

@@ -651,7 +651,8 @@ const FormatCodec& PowderCifCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadPowderCif};
+                                    .read_measurement = ReadPowderCif,
+                                    .layout = "the pdCIF dictionary; real files"};
   return codec;
 }
 

@@ -505,7 +505,8 @@ const FormatCodec& RasCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadRas};
+                                    .read_measurement = ReadRas,
+                                    .layout = "as Rigaku SmartLab writes it; real files"};
   return codec;
 }
 

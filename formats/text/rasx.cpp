@@ -205,7 +205,8 @@ const FormatCodec& RasxCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadRasx};
+                                    .read_measurement = ReadRasx,
+                                    .layout = "XML and RAS text in a zip; real files"};
   return codec;
 }
 
@@ -218,7 +219,8 @@ const FormatCodec& RasxCodec() {
                                     .probe = ProbeRasx,
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
-                                    .available = false};
+                                    .available = false,
+                                    .layout = "XML and RAS text in a zip; real files"};
   return codec;
 }
 

@@ -182,7 +182,8 @@ const FormatCodec& Riet7Codec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadRiet7};
+                                    .read_measurement = ReadRiet7,
+                                    .layout = "xylib's description; a real file"};
   return codec;
 }
 

@@ -287,7 +287,8 @@ const FormatCodec& RigakuAscCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadAsc};
+                                    .read_measurement = ReadAsc,
+                                    .layout = "MTEX and rigakuXRD; real files"};
   return codec;
 }
 

@@ -311,7 +311,8 @@ const FormatCodec& SeifertNjaCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadNja};
+                                    .read_measurement = ReadNja,
+                                    .layout = "MTEX and xrayutilities; real files"};
   return codec;
 }
 

@@ -219,7 +219,8 @@ const FormatCodec& SeifertValCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadVal};
+                                    .read_measurement = ReadVal,
+                                    .layout = "public description (Profex); no real file"};
   return codec;
 }
 

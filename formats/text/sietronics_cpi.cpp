@@ -155,7 +155,8 @@ const FormatCodec& SietronicsCpiCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadCpi};
+                                    .read_measurement = ReadCpi,
+                                    .layout = "public descriptions (xylib, PyXRD); no real file"};
   return codec;
 }
 

@@ -434,7 +434,8 @@ const FormatCodec& UxdReaderCodec() {
                                     .read_data = ReadHeldValues,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .lists_source_header = false};
+                                    .lists_source_header = false,
+                                    .layout = "documented layout; real files"};
   return codec;
 }
 

@@ -127,7 +127,8 @@ const FormatCodec& XfitXddCodec() {
                                     .read_data = nullptr,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadXdd};
+                                    .read_measurement = ReadXdd,
+                                    .layout = "public description (xylib); no real file"};
   return codec;
 }
 

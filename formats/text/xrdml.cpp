@@ -497,14 +497,16 @@ const FormatCodec& XrdmlCodec() {
                                     .read_headers = ReadXrdmlHeaders,
                                     .read_data = ReadHeldValues,
                                     .min_bytes_per_value = 1,
-                                    .available = true};
+                                    .available = true,
+                                    .layout = "the XRDML schemas; real files"};
 #else
   static const FormatCodec codec = {.code = SourceFormat{34},
                                     .name = "PANalytical XRDML.",
                                     .description = "PANalytical XRDML (needs pugixml)",
                                     .probe = ProbeXrdml,
                                     .min_bytes_per_value = 1,
-                                    .available = false};
+                                    .available = false,
+                                    .layout = "the XRDML schemas; real files"};
 #endif
   return codec;
 }

@@ -265,7 +265,8 @@ const FormatCodec& XyReaderCodec() {
                                     .probe = ProbeXy,
                                     .min_bytes_per_value = 1,
                                     .available = true,
-                                    .read_measurement = ReadXyMeasurement};
+                                    .read_measurement = ReadXyMeasurement,
+                                    .layout = "number columns; real files"};
   return codec;
 }
 

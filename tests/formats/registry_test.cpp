@@ -24,6 +24,8 @@ TEST(FormatIdentity, EveryReaderHasACodeAndNamesOfItsOwn) {
     EXPECT_TRUE(codes.insert(static_cast<int32_t>(codec->code)).second) << static_cast<int32_t>(codec->code);
     EXPECT_TRUE(names.insert(codec->name).second) << codec->name;
     EXPECT_TRUE(descriptions.insert(codec->description).second);
+    // `talvor-cli formats` says where each layout comes from.
+    EXPECT_TRUE(codec->layout && *codec->layout);
   }
 }
 
@@ -36,6 +38,7 @@ TEST(FormatIdentity, EveryWriterHasANumberAndNamesOfItsOwn) {
     EXPECT_TRUE(numbers.insert(format.index).second) << format.index;
     EXPECT_TRUE(names.insert(format.cli_name).second) << format.cli_name;
     EXPECT_TRUE(choices.insert(format.wizard_choice).second);
+    EXPECT_TRUE(format.layout && *format.layout);
   }
 }
 
