@@ -176,6 +176,35 @@ char* TrimmedPointedChars(char* dst, uint64_t q, int decimals) {
   return dst + decimals;
 }
 
+// q (10^5 <= q < 10^6) over 10^decimals (decimals 0..9) as "%g" writes
+// it: the six digits with the point placed, the fraction's trailing zeros
+// dropped. The text is made in a register (first character in the lowest
+// byte) and placed with whole stores: no byte is read back from memory, and
+// the zeros are counted without a branch per digit. dst: 16 characters.
+char* SixDigitsPointed(char* dst, uint32_t q, int decimals) {
+  static_assert(std::endian::native == std::endian::little);
+  uint16_t pair[3];
+  std::memcpy(&pair[0], kDigitPairs + 2 * (q / 10000), 2);
+  std::memcpy(&pair[1], kDigitPairs + 2 * (q / 100 % 100), 2);
+  std::memcpy(&pair[2], kDigitPairs + 2 * (q % 100), 2);
+  const uint64_t digits = pair[0] | static_cast<uint64_t>(pair[1]) << 16 | static_cast<uint64_t>(pair[2]) << 32;
+  // Bytes 6 and 7 are 0, and so is every '0' digit after the xor: the
+  // leading zero bytes of the word are the trailing zeros of the text (the
+  // first digit is never 0).
+  const uint64_t marks = digits ^ 0x303030303030ull;
+  const int kept = 8 - std::countl_zero(marks) / 8;
+  if (decimals <= 5) {
+    const int whole = 6 - decimals;
+    const uint64_t low = (uint64_t{1} << (8 * whole)) - 1;  // whole <= 6
+    const uint64_t text = (digits & low) | (uint64_t{'.'} << (8 * whole)) | ((digits & ~low) << 8);
+    std::memcpy(dst, &text, 8);
+    return dst + (kept <= whole ? whole : kept + 1);
+  }
+  std::memcpy(dst, "0.000000", 8);
+  std::memcpy(dst + 2 + (decimals - 6), &digits, 8);
+  return dst + 2 + (decimals - 6) + kept;
+}
+
 // The shortest text of a float whose magnitude a (0 < a < 2^24) is no
 // integer, or null where std::to_chars must decide.
 char* FewestDecimalsChars(char* dst, float value, float a) {
@@ -281,7 +310,7 @@ char* GeneralChars(char* dst, double value) {
     uint64_t q = 0;
     if (p >= 1e5 && RoundCertain(p, q) && q < 1000000) {
       if (std::signbit(value)) *dst++ = '-';
-      return TrimmedPointedChars(dst, q, 5 - x);
+      return SixDigitsPointed(dst, static_cast<uint32_t>(q), 5 - x);
     }
   }
   return std::to_chars(dst, dst + 16, value, std::chars_format::general, 6).ptr;

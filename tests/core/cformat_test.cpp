@@ -112,6 +112,26 @@ TEST(GeneralChars, SameTextAsToChars) {
   }
 }
 
+// Six digits with every count of trailing zeros, at every decade where "%g"
+// writes fixed notation, and roundings that carry into the next decade:
+// the same text as printf's "%g".
+TEST(GeneralChars, TrailingZerosAndCarriesAsPrintf) {
+  const double digits[] = {123456, 123450, 123400, 123000, 120000, 100000, 100001, 999999, 909090, 500000};
+  for (int x = -4; x <= 5; ++x) {
+    for (double d : digits) {
+      const double v = d * std::pow(10.0, x - 5);
+      for (double w : {v, -v, std::nextafter(v, kInf), std::nextafter(v, -kInf)}) {
+        ASSERT_EQ(General(w), CFormat("%g", w)) << w;
+        ASSERT_EQ(General(w), GeneralReference(w)) << w;
+      }
+    }
+    for (double carry : {9.999995, 9.9999949, 9.99999, 1.0000049, 1.000005}) {
+      const double v = carry * std::pow(10.0, x);
+      ASSERT_EQ(General(v), CFormat("%g", v)) << v;
+    }
+  }
+}
+
 TEST(ShortestChars, SameTextAsToChars) {
   for (double v : EdgeValues()) {
     const float f = static_cast<float>(v);
