@@ -241,12 +241,31 @@ DataLine ParseDataLine(const std::string& line, double& value) {
 
 
 
+// "%f" of a value less its trailing zeros. A whole count (nearly every
+// value) keeps only its digits and the point: written so directly, rather
+// than with six zeros made to be taken back.
+char* TrimmedValueChars(char* p, float value) {
+  const double a = std::fabs(static_cast<double>(value));
+  if (a < 4294967296.0) {
+    const uint32_t whole = static_cast<uint32_t>(a);
+    if (static_cast<double>(whole) == a) {
+      if (std::signbit(value)) *p++ = '-';
+      p = std::to_chars(p, p + 10, whole).ptr;
+      *p++ = '.';
+      return p;
+    }
+  }
+  char* const start = p;
+  p = FixedChars(p, static_cast<double>(value), 6);
+  while (p > start && p[-1] == '0') --p;
+  return p;
+}
+
 // "%.*f %f" of abscissa and value, less every trailing '0' of the text.
 std::size_t FormatDataLine(char* buf, double abscissa, int decimals, float value) {
   char* p = FixedChars(buf, abscissa, decimals);
   *p++ = ' ';
-  p = FixedChars(p, static_cast<double>(value), 6);
-  while (p > buf && p[-1] == '0') --p;
+  p = TrimmedValueChars(p, value);
   return static_cast<std::size_t>(p - buf);
 }
 

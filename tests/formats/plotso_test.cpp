@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -189,6 +190,35 @@ TEST(PlotsoWrite, TrailingZerosLeaveThePoint) {
       {32.5, 3, 219.88913f, "32.500 219.88913"}, {1.0, 1, -3.0f, "1.0 -3."}, {2.0, 1, 1e6f, "2.0 1000000."},
   };
   for (const auto& c : cases) EXPECT_EQ(PlotsoDataLine(c.x, c.decimals, c.value), c.line);
+}
+
+// The data line against printf's "%.*f %f" with the trailing zeros taken
+// off: whole counts, fractions, signed zeros, the float extremes and
+// non-numbers, and random bit patterns.
+TEST(PlotsoWrite, DataLineAsPrintfLessTrailingZeros) {
+  auto reference = [](double x, int decimals, float value) {
+    std::string text = CFormat("%.*f %f", decimals, x, static_cast<double>(value));
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    return text;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float edges[] = {0.0f, -0.0f, 1.0f, -1.0f, 10.0f, 100.0f, 4294967295.0f, 4294967296.0f, -4294967296.0f,
+                         16777217.0f, 0.5f, 1e-7f, 1e-45f, 3.4028235e38f, -3.4028235e38f, 99.9999995f, 0.0000005f,
+                         inf, -inf, std::numeric_limits<float>::quiet_NaN(), 2147483648.0f, 1e10f};
+  for (float v : edges)
+    for (int d = 0; d <= 6; ++d) ASSERT_EQ(PlotsoDataLine(10.5, d, v), reference(10.5, d, v)) << v << " " << d;
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> count(-5, 3000000);
+  std::uniform_real_distribution<double> angle(-180.0, 180.0);
+  for (int i = 0; i < 100000; ++i) {
+    const int d = i % 7;
+    const float bits = std::bit_cast<float>(static_cast<uint32_t>(rng()));
+    const float whole = static_cast<float>(count(rng));
+    const double x = angle(rng);
+    ASSERT_EQ(PlotsoDataLine(x, d, bits), reference(x, d, bits)) << bits;
+    ASSERT_EQ(PlotsoDataLine(x, d, whole), reference(x, d, whole)) << whole;
+    ASSERT_EQ(PlotsoDataLine(x, d, whole / 8.0f), reference(x, d, whole / 8.0f)) << whole / 8.0f;
+  }
 }
 
 // --- Reading -----------------------------------------------------------------
