@@ -257,6 +257,37 @@ char* FewestDecimalsChars(char* dst, float value, float a) {
   return nullptr;
 }
 
+// Eight digits of v (< 10^8), zero-filled, as one word (first digit in the
+// lowest byte): four pair lookups, no byte stored and read back.
+uint64_t EightDigits(uint32_t v) {
+  uint16_t pair[4];
+  std::memcpy(&pair[0], kDigitPairs + 2 * (v / 1000000), 2);
+  std::memcpy(&pair[1], kDigitPairs + 2 * (v / 10000 % 100), 2);
+  std::memcpy(&pair[2], kDigitPairs + 2 * (v / 100 % 100), 2);
+  std::memcpy(&pair[3], kDigitPairs + 2 * (v % 100), 2);
+  return pair[0] | static_cast<uint64_t>(pair[1]) << 16 | static_cast<uint64_t>(pair[2]) << 32 |
+         static_cast<uint64_t>(pair[3]) << 48;
+}
+
+// "%.*f" of a (0 <= a < 2^31) to 1..8 decimals, as scan positions are: the
+// whole part taken from a, the fraction q less it, its digits placed with
+// one store. q is a * 10^precision rounded, never less than the whole part's
+// units (rounding keeps order) and at most one unit above: the carry.
+char* SmallFixedChars(char* dst, double a, uint64_t q, int precision) {
+  static_assert(std::endian::native == std::endian::little);
+  uint32_t whole = static_cast<uint32_t>(a);
+  uint64_t fraction = q - whole * kIntPowersOf10[precision];
+  if (fraction == kIntPowersOf10[precision]) {
+    ++whole;
+    fraction = 0;
+  }
+  dst = std::to_chars(dst, dst + 10, whole).ptr;
+  *dst++ = '.';
+  const uint64_t digits = EightDigits(static_cast<uint32_t>(fraction * kIntPowersOf10[8 - precision]));
+  std::memcpy(dst, &digits, 8);
+  return dst + precision;
+}
+
 }  // namespace
 
 char* FixedChars(char* dst, double value, int precision) {
@@ -279,6 +310,7 @@ char* FixedChars(char* dst, double value, int precision) {
   if (precision >= 0 && precision <= kQuickDecimals && std::isfinite(value) &&
       RoundCertain(std::fabs(value) * kPowersOf10[precision], q)) {
     if (std::signbit(value)) *dst++ = '-';
+    if (precision >= 1 && precision <= 8 && a < 2147483648.0) return SmallFixedChars(dst, a, q, precision);
     return PointedChars(dst, q, precision);
   }
   return std::to_chars(dst, dst + 330 + (precision > 0 ? precision : 0), value, std::chars_format::fixed, precision)

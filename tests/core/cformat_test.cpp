@@ -94,6 +94,25 @@ TEST(FixedChars, SameTextAsToChars) {
   }
 }
 
+// Fractions that round up into the whole part, fractions with leading
+// zeros, ties written exactly (0.125 to 2 decimals is a true half) and the
+// bounds of the quick path for positions: printf's "%.*f" text.
+TEST(FixedChars, CarriesAndTiesAsPrintf) {
+  const double values[] = {9.99999999,  99.999995,  0.99999999,  2147483647.9999999, 2147483647.5,
+                           2147483648.5, 0.125,     0.375,       2.675,               1.005,
+                           10.00007,     0.00000001, 0.000000005, 359.99999999,       4294967295.5,
+                           1e-9,         12.5,       7.0000001,   0.05,                1e14 + 0.5};
+  for (double v : values)
+    for (int p = 0; p <= 9; ++p)
+      for (double w : {v, -v, std::nextafter(v, kInf), std::nextafter(v, -kInf)})
+        ASSERT_EQ(Fixed(w, p), CFormat("%.*f", p, w)) << w << " precision " << p;
+  // Every step of a scan of 10^5 steps as an accumulated sum, to 1..8 decimals.
+  for (double step : {0.02, 0.00007, 0.0125, 1.0 / 3.0}) {
+    double x = 5.0;
+    for (int i = 0; i < 100000; ++i, x += step) ASSERT_EQ(Fixed(x, 1 + i % 8), CFormat("%.*f", 1 + i % 8, x)) << x;
+  }
+}
+
 TEST(GeneralChars, SameTextAsToChars) {
   for (double v : EdgeValues()) ASSERT_EQ(General(v), GeneralReference(v)) << v;
   std::mt19937_64 rng(11);
