@@ -165,6 +165,32 @@ void SlotBuffer::PlaceFixed(std::size_t column, double value, int width, int pre
   size_ += FormatFixed(chars_ + size_, value, width, precision);
 }
 
+bool SlotBuffer::PlaceCount8(std::size_t column, double value, int width) {
+  static_assert(std::endian::native == std::endian::little);
+  if (column != size_ || size_ + 8 > kCapacity || (width != 7 && width != 8)) return false;
+  if (!(value >= 0.0 && value < (width == 7 ? 1e7 : 1e8)) || std::signbit(value)) return false;
+  const uint32_t whole = static_cast<uint32_t>(value);
+  if (static_cast<double>(whole) != value) return false;
+  uint16_t pair[4];
+  std::memcpy(&pair[0], kDigitPairs + 2 * (whole / 1000000), 2);
+  std::memcpy(&pair[1], kDigitPairs + 2 * (whole / 10000 % 100), 2);
+  std::memcpy(&pair[2], kDigitPairs + 2 * (whole / 100 % 100), 2);
+  std::memcpy(&pair[3], kDigitPairs + 2 * (whole % 100), 2);
+  // Eight digits, the first in the lowest byte; for width 7 the first
+  // (always '0') is shifted out and the blank after the field shifted in.
+  uint64_t text = pair[0] | static_cast<uint64_t>(pair[1]) << 16 | static_cast<uint64_t>(pair[2]) << 32 |
+                  static_cast<uint64_t>(pair[3]) << 48;
+  if (width == 7) text = (text >> 8) | uint64_t{' '} << 56;
+  // Leading zeros become blanks, all but the field's last digit.
+  const uint64_t marks = text ^ 0x3030303030303030ull;
+  const int zeros = std::min(marks == 0 ? 8 : std::countr_zero(marks) / 8, width - 1);
+  const uint64_t blanks = (uint64_t{1} << (8 * zeros)) - 1;
+  text = (text & ~blanks) | (0x2020202020202020ull & blanks);
+  std::memcpy(chars_ + size_, &text, 8);
+  size_ += 8;
+  return true;
+}
+
 bool UsableStep(double step) { return step != 0.0 && std::isfinite(step); }
 
 std::string UnusableStepText(const char* format_name, double step) {

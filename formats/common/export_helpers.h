@@ -63,6 +63,12 @@ class SlotBuffer {
   // FormatFixed(value, width, precision) placed at column, written straight
   // into the line where it has room for any number.
   void PlaceFixed(std::size_t column, double value, int width, int precision);
+  // "%*.0f" of a whole count 0 <= value < 10^width (width 7 or 8) at the
+  // line's end, blank-padded on the right to 8 characters: a GSAS slot, or a
+  // DBWS slot with its separating blank. Made in a register and placed with
+  // one store. False, with nothing written, for any other value or column:
+  // the caller then takes PlaceFixed.
+  bool PlaceCount8(std::size_t column, double value, int width);
   std::size_t size() const { return size_; }
 
  private:

@@ -81,6 +81,7 @@ int WriteGsasData(OutputFile& out, int32_t count, const float* values) {
     for (int i = 0; i < kValuesPerRecord; ++i) {
       const int64_t k = first + i;
       const std::size_t column = static_cast<std::size_t>(i) * kSlotWidth;
+      if (k < count && line.PlaceCount8(column, values[k], kSlotWidth)) continue;
       if (k < count) line.PlaceFixed(column, values[k], kSlotWidth, 0);
       else line.Place(column, kBlankSlot.data(), kBlankSlot.size());
     }

@@ -157,5 +157,53 @@ TEST(SlotBuffer, PlaceFixedGivesTheFieldsOfFormatFixed) {
   }
 }
 
+// The one-store count slot: printf's "%8.0f", or "%7.0f" and a blank, for
+// the counts it takes; every other value (negative, fractional, too wide,
+// signed zero, non-numbers) left to PlaceFixed, with nothing written.
+TEST(SlotBuffer, PlaceCount8GivesPrintfFieldsOrDeclines) {
+  auto slot = [](double v, int width, bool& placed) {
+    std::vector<char> chars(SlotBuffer::kCapacity, 'x');
+    SlotBuffer line(chars.data());
+    line.Place(0, "ab", 2);
+    placed = line.PlaceCount8(2, v, width);
+    return std::string(chars.data(), line.size());
+  };
+  auto expected = [](double v, int width) { return "ab" + CFormat("%*.0f", width, v) + (width == 7 ? " " : ""); };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double value;
+    bool placed7, placed8;
+  } cases[] = {{0.0, true, true},           {1.0, true, true},        {9.0, true, true},
+               {10.0, true, true},          {109.0, true, true},      {1000000.0, true, true},
+               {9999999.0, true, true},     {10000000.0, false, true}, {99999999.0, false, true},
+               {1e8, false, false},         {-0.0, false, false},     {-1.0, false, false},
+               {12.5, false, false},        {0.5, false, false},      {nan, false, false},
+               {4294967296.0, false, false}, {std::numeric_limits<double>::infinity(), false, false}};
+  for (const auto& c : cases) {
+    for (int width : {7, 8}) {
+      bool placed = false;
+      const std::string text = slot(c.value, width, placed);
+      ASSERT_EQ(placed, width == 7 ? c.placed7 : c.placed8) << c.value << " width " << width;
+      ASSERT_EQ(text, placed ? expected(c.value, width) : "ab") << c.value << " width " << width;
+    }
+  }
+  std::mt19937 rng(29);
+  std::uniform_int_distribution<uint32_t> count(0, 99999999);
+  for (int i = 0; i < 100000; ++i) {
+    const double v = static_cast<double>(count(rng) >> (i % 27));
+    for (int width : {7, 8}) {
+      bool placed = false;
+      const std::string text = slot(v, width, placed);
+      ASSERT_EQ(placed, v < (width == 7 ? 1e7 : 1e8)) << v;
+      if (placed) ASSERT_EQ(text, expected(v, width)) << v << " width " << width;
+    }
+  }
+  // Only at the line's end: a gap before the column is PlaceFixed's to fill.
+  std::vector<char> chars(SlotBuffer::kCapacity);
+  SlotBuffer line(chars.data());
+  EXPECT_FALSE(line.PlaceCount8(8, 5.0, 8));
+  EXPECT_EQ(line.size(), 0u);
+}
+
 }  // namespace
 }  // namespace talvor
