@@ -22,7 +22,10 @@ if [ -d "$samples" ]; then
   while IFS= read -r f; do inputs+=("$f"); done < <(find "$samples" -type f ! -name '*.md' | sort)
 fi
 
-formats=$("$new" formats | awk '/^Export formats/ {on=1; next} on && $NF == "yes" {print $2}')
+# The writable column is found by its heading: the columns after it hold words.
+formats=$("$new" formats | awk '/^Export formats/ {on=1; next}
+  on && /writable/ {col=index($0, "writable"); next}
+  on && col && substr($0, col, 3) == "yes" {print $2}')
 checked=0
 differ=0
 for f in "${inputs[@]}"; do
