@@ -336,12 +336,8 @@ char* GeneralChars(char* dst, double value) {
   // for a value of ten's exponent x. The table's powers below 1 are not
   // exact: a value they misplace fails the digit count check below.
   if (a >= 1e-4 && a < 1e6) {
-    // The binary exponent gives the ten's exponent or one less (log10 2 is
-    // taken as 1233 / 4096, close enough over this range): one comparison
-    // settles it, where a search from the top took up to nine.
-    const int binary = static_cast<int>(std::bit_cast<uint64_t>(a) >> 52) - 1023;
-    int x = std::max((binary * 1233) >> 12, -4);
-    if (x < 5 && a >= kDecades[x + 5]) ++x;
+    int x = 5;
+    while (x > -4 && a < kDecades[x + 4]) --x;
     const double p = a * kPowersOf10[5 - x];
     uint64_t q = 0;
     if (p >= 1e5 && RoundCertain(p, q) && q < 1000000) {
