@@ -123,13 +123,11 @@ int WriteDbwsData(OutputFile& out, int32_t count, const float* values, const Dbw
     for (int i = 0; i < kDbwsPerLine; ++i) {
       const int64_t k = first + i;
       const std::size_t column = static_cast<std::size_t>(i) * kDbwsSlot;
-      if (k < count && line.PlaceCount8(column, values[k], 7)) {
-        continue;
-      } else if (k < count) {
+      if (k >= count) {
+        line.Place(column, kBlankSlot.data(), kBlankSlot.size());
+      } else if (!line.PlaceCount8(column, values[k], 7)) {  // "%7.0f" and its blank in one store
         line.PlaceFixed(column, values[k], 7, 0);
         line.Place(line.size(), " ", 1);
-      } else {
-        line.Place(column, kBlankSlot.data(), kBlankSlot.size());
       }
     }
     const int64_t last = first + kDbwsPerLine - 1 < count ? first + kDbwsPerLine - 1 : count - 1;
