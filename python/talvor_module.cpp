@@ -261,12 +261,13 @@ py::list Formats() {
   py::list list;
   for (const FormatCodec* codec : CodecTable())
     list.append(py::dict(py::arg("kind") = "input", py::arg("code") = static_cast<int>(codec->code),
-                         py::arg("name") = codec->description, py::arg("readable") = codec->available));
+                         py::arg("name") = codec->description, py::arg("readable") = codec->available,
+                         py::arg("layout") = codec->layout ? codec->layout : ""));
   for (const ExportFormat& f : ExportTable())
     list.append(py::dict(py::arg("kind") = "export", py::arg("index") = f.index, py::arg("name") = f.cli_name,
                          py::arg("choice") = f.wizard_choice, py::arg("batch_ext") = f.batch_ext,
                          py::arg("save_as_ext") = std::string(".") + f.save_as_ext,
-                         py::arg("writable") = f.available));
+                         py::arg("writable") = f.available, py::arg("layout") = f.layout ? f.layout : ""));
   return list;
 }
 
