@@ -489,22 +489,26 @@ void CFormatAppend(std::string& out, const char* format, ...) {
   va_end(args);
 }
 
-namespace {
-
-// A field of at most 8 characters made in a register (its last character
-// first, each shifted in below the ones after it) and placed with one
-// store; 0 when it takes more.
-std::size_t IntField8(char* dst, int32_t value, int width) {
-  uint32_t v = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+// Made in a register (its last character first, each shifted in below the
+// ones after it) and placed with one store: no store is read back, which
+// stalls the processor when the read spans several earlier stores.
+std::size_t WholeField8(char* dst, uint32_t whole, bool negative, int width, int decimals) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
   uint64_t field = 0;
   int n = 0;
+  for (; n < decimals && n < 8; ++n) field = (field << 8) | '0';
+  if (decimals > 0) field = (field << 8) | '.', ++n;
+  if (n >= 8) return 0;
   do {
-    field = (field << 8) | static_cast<uint64_t>('0' + v % 10);
-    v /= 10;
+    field = (field << 8) | static_cast<uint64_t>('0' + whole % 10);
+    whole /= 10;
     ++n;
-  } while (v > 0 && n < 8);
-  if (v > 0 || (value < 0 && n == 8)) return 0;
-  if (value < 0) field = (field << 8) | '-', ++n;
+  } while (whole > 0 && n < 8);
+  if (whole > 0) return 0;
+  if (negative) {
+    if (n == 8) return 0;
+    field = (field << 8) | '-', ++n;
+  }
   const int pad = width > n ? width - n : 0;
   if (pad + n > 8) return 0;
   if (pad > 0) field = (field << (8 * pad)) | (0x2020202020202020ull >> (8 * (8 - pad)));
@@ -512,11 +516,10 @@ std::size_t IntField8(char* dst, int32_t value, int width) {
   return static_cast<std::size_t>(pad + n);
 }
 
-}  // namespace
-
 std::size_t FormatIntRight(char* dst, int32_t value, int width) {
-  if (std::endian::native == std::endian::little && width <= 8)
-    if (const std::size_t n = IntField8(dst, value, width)) return n;
+  const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  if (width <= 8)
+    if (const std::size_t n = WholeField8(dst, magnitude, value < 0, width, 0)) return n;
   // The field is made right-aligned in a scratch line, blanks first: one
   // fixed-size copy places it where the room every call has allows.
   char text[32];

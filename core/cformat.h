@@ -21,6 +21,10 @@ void CFormatAppend(std::string& out, const char* format, ...) __attribute__((for
 // value is written in full. Returns the number of characters written to dst,
 // which must hold at least max(width, 11) characters.
 std::size_t FormatIntRight(char* dst, int32_t value, int width);
+// "%*.*f" of a whole number (its magnitude and sign apart) with decimals
+// zero decimals, when the field takes at most 8 characters: dst must hold 8.
+// Returns 0 and writes nothing for a longer field.
+std::size_t WholeField8(char* dst, uint32_t whole, bool negative, int width, int decimals);
 
 // Numbers written at dst, returning the end of the text, with the same
 // characters std::to_chars gives for the form named (and so printf in the C

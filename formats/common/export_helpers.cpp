@@ -97,32 +97,6 @@ std::size_t WholeRightAligned(char* dst, uint32_t whole, bool negative, int widt
   return pad + n;
 }
 
-// The same for a field of at most 8 characters, made in a register (its
-// last character first, each shifted in below the ones after it) and placed
-// with one store: no store is read back, which stalls the processor when
-// the read spans several earlier stores. 0 when the field takes more than 8.
-std::size_t WholeField8(char* dst, uint32_t whole, bool negative, int width, int precision) {
-  uint64_t field = 0;
-  int n = 0;
-  for (; n < precision; ++n) field = (field << 8) | '0';
-  if (precision > 0) field = (field << 8) | '.', ++n;
-  do {
-    field = (field << 8) | static_cast<uint64_t>('0' + whole % 10);
-    whole /= 10;
-    ++n;
-  } while (whole > 0 && n < 8);
-  if (whole > 0) return 0;
-  if (negative) {
-    if (n == 8) return 0;
-    field = (field << 8) | '-', ++n;
-  }
-  const int pad = width > n ? width - n : 0;
-  if (pad + n > 8) return 0;
-  if (pad > 0) field = (field << (8 * pad)) | (0x2020202020202020ull >> (8 * (8 - pad)));
-  std::memcpy(dst, &field, 8);
-  return static_cast<std::size_t>(pad + n);
-}
-
 }  // namespace
 
 std::size_t FormatFixed(char* dst, double value, int width, int precision) {
@@ -130,7 +104,7 @@ std::size_t FormatFixed(char* dst, double value, int width, int precision) {
   if (a < 1e8 && width >= 0 && width <= 16 && precision >= 0 && precision <= 6) {
     const uint32_t whole = static_cast<uint32_t>(a);
     if (static_cast<double>(whole) == a) {
-      if (std::endian::native == std::endian::little && width <= 8)
+      if (width <= 8)
         if (const std::size_t n = WholeField8(dst, whole, std::signbit(value), width, precision)) return n;
       return WholeRightAligned(dst, whole, std::signbit(value), width, precision);
     }
