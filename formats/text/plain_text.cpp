@@ -189,7 +189,7 @@ void SetPositions(Scan& scan, MeasuredRange& range, ReadContext& ctx, const std:
 
 }  // namespace
 
-bool AddScan(Scan&& scan, Measurement& m, ReadContext& ctx, const std::string& where) {
+void AddScan(Scan&& scan, Measurement& m, ReadContext& ctx, const std::string& where) {
   std::vector<float> values(scan.y.size());
   bool precise = false;
   for (std::size_t i = 0; i < scan.y.size(); ++i) {
@@ -207,7 +207,6 @@ bool AddScan(Scan&& scan, Measurement& m, ReadContext& ctx, const std::string& w
     ctx.diag.Warn((where.empty() ? std::string() : where + ": ") + "file ends after " +
                   GroupDigits(range.point_count()) + " of " + GroupDigits(scan.declared) + " points");
   }
-  return true;
 }
 
 }  // namespace talvor::plain_text

@@ -90,9 +90,9 @@ struct Scan {
 // Adds the scan to m: float32 values, the doubles where they hold more,
 // listed positions with start and step where even, the declared count and
 // the warning "file ends after N of M points" (after "where: " when
-// where is given). False, with the failure noted, when the scan holds no
-// point.
-bool AddScan(Scan&& scan, Measurement& m, ReadContext& ctx, const std::string& where = "");
+// where is given). A scan of no point is added as it is: the caller
+// decides whether the file may hold one.
+void AddScan(Scan&& scan, Measurement& m, ReadContext& ctx, const std::string& where = "");
 
 }  // namespace talvor::plain_text
 
