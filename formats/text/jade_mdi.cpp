@@ -168,6 +168,8 @@ ReadStatus ReadMdi(SourceFile& file, Measurement& m, ReadContext& ctx) {
     std::string_view stop;
     const int64_t seen = NumberBlock(lines, scan.y, stop, s.points);
     CheckCounts(s, seen, where, ctx);
+    MdiScanLine next;
+    scan.next_scan_follows = !stop.empty() && ParseScanLine(stop, next);
     AddScan(std::move(scan), m, ctx, where);  // the line that ended the counts is left for the next scan
   }
   if (failed) return kStop;

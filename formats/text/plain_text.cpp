@@ -204,7 +204,8 @@ void AddScan(Scan&& scan, Measurement& m, ReadContext& ctx, const std::string& w
   range.source_header = std::move(scan.items);
   if (scan.declared > static_cast<int64_t>(range.values.size())) {
     range.declared_points = scan.declared;
-    ctx.diag.Warn((where.empty() ? std::string() : where + ": ") + "file ends after " +
+    ctx.diag.Warn((where.empty() ? std::string() : where + ": ") +
+                  (scan.next_scan_follows ? "the next scan begins after " : "file ends after ") +
                   GroupDigits(range.point_count()) + " of " + GroupDigits(scan.declared) + " points");
   }
 }

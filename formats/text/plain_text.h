@@ -83,14 +83,15 @@ struct Scan {
   AxisKind axis = AxisKind::kFromScanType;
   SourceHeader items;
   int64_t declared = -1;  // points the file promises, or -1
+  bool next_scan_follows = false;  // the counts end at the next scan's start, not the file's end
 
   Scan();
 };
 
 // Adds the scan to m: float32 values, the doubles where they hold more,
 // listed positions with start and step where even, the declared count and
-// the warning "file ends after N of M points" (after "where: " when
-// where is given). A scan of no point is added as it is: the caller
+// the warning "file ends after N of M points", or "the next scan begins
+// after N of M points" (after "where: " when where is given). A scan of no point is added as it is: the caller
 // decides whether the file may hold one.
 void AddScan(Scan&& scan, Measurement& m, ReadContext& ctx, const std::string& where = "");
 

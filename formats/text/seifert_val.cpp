@@ -148,6 +148,7 @@ bool ReadCounts(Lines& lines, const ValBlock& b, Scan& scan, ReadContext& ctx) {
       first_after = lines.number();
     }
   }
+  scan.next_scan_follows = lines.Peek(line);
   if (after > 0)
     ctx.diag.Warn(b.mark + CFormat(": %lld lines after its %lld counts are not read (the first is line %lld)",
                                    static_cast<long long>(after), static_cast<long long>(b.points),

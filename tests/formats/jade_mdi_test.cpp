@@ -71,7 +71,7 @@ TEST(MdiFixture, VariantsAndShortData) {
       {"second scan cut among its counts", whole.substr(0, whole.rfind("204")), {10, 3},
        "scan 2: file ends after 3 of 5 points"},
       {"first scan short, the next scan line follows", head + "1.0 0.5 2.0 Co 1.78897 2.0 3\n5 6\n3 1 1 Cu 1.5 5 3\n1 2 3\n",
-       {2, 3}, "scan 1: file ends after 2 of 3 points"},
+       {2, 3}, "scan 1: the next scan begins after 2 of 3 points"},
       {"cut inside the second scan line", whole.substr(0, whole.find("20.20")), {10},
        "line 5 (\"20.00   0.05   2.0  Cu  1.540562\"), the last, is neither counts nor a whole scan line: it is "
        "not read"},

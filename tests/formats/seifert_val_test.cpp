@@ -82,7 +82,7 @@ TEST(ValFixture, VariantsAndShortData) {
       {"first scan short, the next BerPar follows",
        Header() + ValScan(1, "1", "2", "0.5", 3, 9).substr(0, ValScan(1, "1", "2", "0.5", 3, 9).rfind("10\r\n")) +
            ValScan(2, "1", "2", "0.5", 3, 20),
-       {1, 3}, "BerPar1: file ends after 1 of 3 points"},
+       {1, 3}, "BerPar1: the next scan begins after 1 of 3 points"},
       {"cut inside the second parameter block", whole.substr(0, whole.find("20.200")), {5},
        "the file ends inside a scan's parameters: BerPar2 (line 30) holds 2 of its 12 parameter lines; that scan is "
        "not read"},
