@@ -5,6 +5,7 @@
 
 #include "core/document.h"
 #include "formats/registry.h"
+#include "plain_text_checks.h"
 #include "plain_text_fixtures.h"
 #include "test_util.h"
 
@@ -50,13 +51,7 @@ TEST(FullProfProbe, NeedsACommentFirstAndCountsAfterTheScanLine) {
       "! t\nBANK 1 5 1 CONST 1000 2 0 0\n",
   };
   test::TempDir dir;
-  for (const char* text : texts) {
-    int err = 0;
-    auto file = SourceFile::Open(Written(dir, text), err);
-    ASSERT_TRUE(file);
-    ReadContext ctx;
-    EXPECT_NE(FullProfDatCodec().probe(*file, ctx), kOk) << text;
-  }
+  test::plain::ExpectProbeRefuses(FullProfDatCodec(), dir, "fixture.dat", texts);
 }
 
 }  // namespace

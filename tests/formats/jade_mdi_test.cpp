@@ -5,22 +5,17 @@
 
 #include "core/document.h"
 #include "formats/registry.h"
+#include "plain_text_checks.h"
 #include "plain_text_fixtures.h"
 #include "test_util.h"
 
 namespace talvor {
 namespace {
 
-std::string Written(test::TempDir& dir, const std::string& text) {
-  const std::string path = dir.File("fixture.mdi");
-  test::WriteFile(path, text);
-  return path;
-}
+using test::plain::ValueOf;
 
-std::string ValueOf(const SourceHeader& items, const std::string& key) {
-  for (const SourceHeaderItem& item : items)
-    if (item.key == key) return item.value;
-  return "(none)";
+std::string Written(test::TempDir& dir, const std::string& text) {
+  return test::plain::WrittenAs(dir, "fixture.mdi", text);
 }
 
 TEST(MdiFixture, EachScanLineARangeWithItsCounts) {
@@ -49,19 +44,12 @@ TEST(MdiFixture, EachScanLineARangeWithItsCounts) {
   EXPECT_EQ(ValueOf(m.ranges[1].source_header, "end"), "20.20");
 }
 
-struct MdiCase {
-  const char* what;
-  std::string text;
-  std::vector<std::size_t> points;  // per range
-  const char* warning;              // empty: none
-};
-
 // Variants a reader meets: line ends, counts not eight to a line, a scan
 // line at odds with itself, counts beyond the point count, files cut short.
 TEST(MdiFixture, VariantsAndShortData) {
   const std::string head = "01/02/03 04:05  DIF:x\n";
   const std::string whole = test::plain::Mdi();
-  const MdiCase cases[] = {
+  const test::plain::RangesCase cases[] = {
       {"LF line ends, counts on one line", head + "1.0 0.5 2.0 Co 1.78897 2.0 3\n5 6 7\n", {3}, ""},
       {"no comment after DIF", "01/02/03 04:05  DIF\n1.0 0.5 2.0 Co 1.78897 2.0 3\n5 6 7\n", {3}, ""},
       {"end at odds with start, step and points", head + "1.0 0.5 2.0 Co 1.78897 9.0 3\n5 6 7\n", {3},
@@ -70,28 +58,15 @@ TEST(MdiFixture, VariantsAndShortData) {
        "scan 1: 2 values after the 3 of its scan line are not read"},
       {"second scan cut among its counts", whole.substr(0, whole.rfind("204")), {10, 3},
        "scan 2: file ends after 3 of 5 points"},
-      {"first scan short, the next scan line follows", head + "1.0 0.5 2.0 Co 1.78897 2.0 3\n5 6\n3 1 1 Cu 1.5 5 3\n1 2 3\n",
+      {"first scan short, the next scan line follows",
+       head + "1.0 0.5 2.0 Co 1.78897 2.0 3\n5 6\n3 1 1 Cu 1.5 5 3\n1 2 3\n",
        {2, 3}, "scan 1: the next scan begins after 2 of 3 points"},
       {"cut inside the second scan line", whole.substr(0, whole.find("20.20")), {10},
        "line 5 (\"20.00   0.05   2.0  Cu  1.540562\"), the last, is neither counts nor a whole scan line: it is "
        "not read"},
   };
   test::TempDir dir;
-  for (const MdiCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(Written(dir, c.text), kAllRanges)) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), JadeMdiCodec().code);
-    std::vector<std::size_t> points;
-    for (const MeasuredRange& r : doc.measurement().ranges) points.push_back(r.values.size());
-    EXPECT_EQ(points, c.points);
-    if (*c.warning) {
-      EXPECT_EQ(doc.last_open().level, Level::Warning);
-      EXPECT_NE(doc.last_open().message.find(c.warning), std::string::npos) << doc.last_open().message;
-    } else {
-      EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-    }
-  }
+  for (const test::plain::RangesCase& c : cases) test::plain::ExpectRanges(JadeMdiCodec(), dir, "fixture.mdi", c);
 }
 
 TEST(MdiFixture, StepRunsFromStartToEnd) {
@@ -116,12 +91,8 @@ TEST(MdiFaults, DamagedFilesAreRefusedByLine) {
       {head + "1.0 0.5 2.0 Cu 1.5 2.0 3\n", "the file holds no counts after its scan lines"},
   };
   test::TempDir dir;
-  for (const auto& [text, message] : cases) {
-    SCOPED_TRACE(text);
-    CTalvorDoc doc;
-    EXPECT_FALSE(doc.OpenAs(Written(dir, text), JadeMdiCodec().code));
-    EXPECT_NE(doc.last_open().message.find(message), std::string::npos) << doc.last_open().message;
-  }
+  for (const auto& [text, message] : cases)
+    test::plain::ExpectRefused(JadeMdiCodec(), dir, "fixture.mdi", text, message);
 }
 
 // The probe wants "DIF" in its columns and a scan line after it.
@@ -133,13 +104,7 @@ TEST(MdiProbe, NeedsTheDifColumnsAndAScanLine) {
       "10.0 0.5 12.0\n 1 2 3 4 5\n",                                // RIET7
   };
   test::TempDir dir;
-  for (const char* text : texts) {
-    int err = 0;
-    auto file = SourceFile::Open(Written(dir, text), err);
-    ASSERT_TRUE(file);
-    ReadContext ctx;
-    EXPECT_NE(JadeMdiCodec().probe(*file, ctx), kOk) << text;
-  }
+  test::plain::ExpectProbeRefuses(JadeMdiCodec(), dir, "fixture.mdi", texts);
 }
 
 }  // namespace

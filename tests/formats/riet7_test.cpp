@@ -6,6 +6,7 @@
 
 #include "core/document.h"
 #include "formats/registry.h"
+#include "plain_text_checks.h"
 #include "plain_text_fixtures.h"
 #include "test_util.h"
 #include "xylib_oracle.h"
@@ -115,13 +116,7 @@ TEST(Riet7Probe, RefusesColumnTextAndOtherLayouts) {
       "a\nb\nc\nd\ne\nf\n10.0 0.5 12.0\n 1 2 3 4 5\n",  // the line comes too late
   };
   test::TempDir dir;
-  for (const char* text : texts) {
-    int err = 0;
-    auto file = SourceFile::Open(Written(dir, text), err);
-    ASSERT_TRUE(file);
-    ReadContext ctx;
-    EXPECT_NE(Riet7Codec().probe(*file, ctx), kOk) << text;
-  }
+  test::plain::ExpectProbeRefuses(Riet7Codec(), dir, "fixture.dat", texts);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/document.h"
 #include "formats/registry.h"
+#include "plain_text_checks.h"
 #include "plain_text_fixtures.h"
 #include "test_util.h"
 
@@ -12,17 +13,10 @@ namespace talvor {
 namespace {
 
 using test::plain::ValScan;
+using test::plain::ValueOf;
 
 std::string Written(test::TempDir& dir, const std::string& text) {
-  const std::string path = dir.File("fixture.val");
-  test::WriteFile(path, text);
-  return path;
-}
-
-std::string ValueOf(const SourceHeader& items, const std::string& key) {
-  for (const SourceHeaderItem& item : items)
-    if (item.key == key) return item.value;
-  return "(none)";
+  return test::plain::WrittenAs(dir, "fixture.val", text);
 }
 
 // The header lines before the first BerPar line, the number of scans on line 11.
@@ -56,18 +50,11 @@ TEST(ValFixture, EachBerParBlockARangeWithItsCounts) {
   EXPECT_EQ(ValueOf(m.ranges[0].source_header, "line +1"), "TT");
 }
 
-struct ValCase {
-  const char* what;
-  std::string text;
-  std::vector<std::size_t> points;  // per range
-  const char* warning;              // empty: none
-};
-
 TEST(ValFixture, VariantsAndShortData) {
   const std::string whole = test::plain::Val();
   std::string counted_preset = ValScan(1, "10", "10.04", "0.02", 3, 7);
   counted_preset.replace(counted_preset.find("\r\nT\r\n"), 5, "\r\nI\r\n");
-  const ValCase cases[] = {
+  const test::plain::RangesCase cases[] = {
       {"LF line ends, one scan", "FilePar\nx\n" + ValScan(1, "5", "5.5", "0.5", 2, 9), {2}, ""},
       {"a preset of counts, not time", Header("1") + counted_preset, {3}, ""},
       {"descending scan", Header("1") + ValScan(1, "20", "19.9", "0.05", 3, 9), {3}, ""},
@@ -88,21 +75,7 @@ TEST(ValFixture, VariantsAndShortData) {
        "not read"},
   };
   test::TempDir dir;
-  for (const ValCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    CTalvorDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(Written(dir, c.text), kAllRanges)) << doc.last_open().message;
-    EXPECT_EQ(doc.source_format(), SeifertValCodec().code);
-    std::vector<std::size_t> points;
-    for (const MeasuredRange& r : doc.measurement().ranges) points.push_back(r.values.size());
-    EXPECT_EQ(points, c.points);
-    if (*c.warning) {
-      EXPECT_EQ(doc.last_open().level, Level::Warning);
-      EXPECT_NE(doc.last_open().message.find(c.warning), std::string::npos) << doc.last_open().message;
-    } else {
-      EXPECT_EQ(doc.last_open().level, Level::Ok) << doc.last_open().message;
-    }
-  }
+  for (const test::plain::RangesCase& c : cases) test::plain::ExpectRanges(SeifertValCodec(), dir, "fixture.val", c);
 }
 
 TEST(ValFixture, StepRunsFromStartToEnd) {
@@ -127,12 +100,8 @@ TEST(ValFaults, DamagedFilesAreRefusedByLine) {
       {Header() + std::string(300, '\n') + "BerPar1\n", "no BerPar line (a scan's parameters) within the first 256"},
   };
   test::TempDir dir;
-  for (const auto& [text, message] : cases) {
-    SCOPED_TRACE(message);
-    CTalvorDoc doc;
-    EXPECT_FALSE(doc.OpenAs(Written(dir, text), SeifertValCodec().code));
-    EXPECT_NE(doc.last_open().message.find(message), std::string::npos) << doc.last_open().message;
-  }
+  for (const auto& [text, message] : cases)
+    test::plain::ExpectRefused(SeifertValCodec(), dir, "fixture.val", text, message);
   // The point count must be a whole number.
   std::string fraction = ValScan(1, "10", "10.04", "0.02", 3, 7);
   fraction.replace(fraction.find("\r\n3\r\n"), 5, "\r\n3.5\r\n");
@@ -145,13 +114,7 @@ TEST(ValFaults, DamagedFilesAreRefusedByLine) {
 TEST(ValProbe, WantsFileParAtTheStart) {
   const char* texts[] = {" FilePar\nx\n", "Filepar\nx\n", "BerPar1\n0\n"};
   test::TempDir dir;
-  for (const char* text : texts) {
-    int err = 0;
-    auto file = SourceFile::Open(Written(dir, text), err);
-    ASSERT_TRUE(file);
-    ReadContext ctx;
-    EXPECT_NE(SeifertValCodec().probe(*file, ctx), kOk) << text;
-  }
+  test::plain::ExpectProbeRefuses(SeifertValCodec(), dir, "fixture.val", texts);
 }
 
 }  // namespace
