@@ -15,13 +15,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-600}"
 shift || true
 build="${TALVOR_FUZZ_BUILD_DIR:-$here/build-fuzz}"
-bash "$here/scripts/install-deps.sh"
-
-flags="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS="$flags" -DTALVOR_BUILD_FUZZ=ON -DTALVOR_BUILD_GUI=OFF \
-  -DTALVOR_BUILD_TESTS=OFF -DTALVOR_BUILD_BENCH=OFF -DTALVOR_BUILD_PYTHON=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+bash "$here/scripts/sanitized_build.sh"
 
 seeds="$build/seeds"
 rm -rf "$seeds"; mkdir -p "$seeds"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Set up, build, and run every test:
-#   1. the core tests again in a build with AddressSanitizer and
-#      UndefinedBehaviorSanitizer (the widget tests run only in the plain
-#      build: Qt's own libraries are not instrumented, so a sanitized run of
-#      them would report Qt's allocations rather than ours; likewise the
-#      Python module, which an uninstrumented interpreter cannot load);
+#   1. the core tests again in the clang build with AddressSanitizer and
+#      UndefinedBehaviorSanitizer that also holds the fuzz targets (the
+#      widget tests run only in the plain build: Qt's own libraries are not
+#      instrumented, so a sanitized run of them would report Qt's
+#      allocations rather than ours; likewise the Python module, which an
+#      uninstrumented interpreter cannot load);
 #   2. a short smoke run of every fuzz target (TALVOR_FUZZ_SECONDS each,
 #      5 by default; scripts/fuzz.sh runs them for longer);
 #   3. every test in the plain build: GoogleTest for the core, Qt Test for
@@ -14,13 +15,14 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 bash "$here/scripts/build.sh"
 
-asan="${TALVOR_ASAN_BUILD_DIR:-$here/build-asan}"
-cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined" \
-  -DTALVOR_BUILD_GUI=OFF -DTALVOR_BUILD_BENCH=OFF -DTALVOR_BUILD_PYTHON=OFF >/dev/null
-cmake --build "$asan" -j "$jobs"
+# One clang build with the sanitizers serves the core tests and the fuzz
+# targets: a second sanitized build of the same sources would double the
+# longest step of a fresh run.
+export TALVOR_FUZZ_BUILD_TESTS=ON
+bash "$here/scripts/sanitized_build.sh"
+sanitized="${TALVOR_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-(cd "$asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+(cd "$sanitized" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" --timeout 600)
 
 echo "== Fuzz smoke run"
