@@ -1,5 +1,5 @@
-// Every range of an XRDML or UXD file read in one open (the document parsed
-// once, carried from range to range) gives what reading each range alone
+// Every range of an XRDML, UXD or PLOTSO file read in one open (the file
+// parsed once, carried from range to range) gives what reading each range alone
 // gives: the same ranges, headers, items and warnings, and a damaged range
 // fails with the same words after the ranges before it.
 #include <gtest/gtest.h>
@@ -200,6 +200,25 @@ TEST_F(EveryRangeRead, XrdmlDamagedLaterRangeKeepsTheEarlierOnes) {
   EXPECT_EQ(every.outcome.message, LostRangesWarning(path, 4, 5, earlier));
   EXPECT_NE(every.outcome.message.find("range 4: the intensities hold \"x\", which is not a number"),
             std::string::npos);
+}
+
+// PLOTSO ranges: the first range's header lines give every range's, a
+// data line without a number, and a last range of header lines only.
+const char kPlotso[] =
+    "!@!!GADDS PLOTSO FILE: 2th  integration type\r\n!@!!Title: every\r\n"
+    "!@!!Wavelengths    1.54184   1.54056   1.54439\r\n10.0 1\r\n10.1 2\r\n10.2 3\r\n"
+    "!@!!Title: second\r\n\r\n20.0 4\r\nabc\r\n20.4 6\r\n!@!!Title: third\r\n";
+
+TEST_F(EveryRangeRead, PlotsoRangesAreThoseReadAlone) {
+  const std::string path = Write("every.plt", kPlotso);
+  LoadedFile every = ExpectEveryRangeAsAlone(path, 3);
+  EXPECT_EQ(every.outcome.message,
+            JoinMessages({"data line 2 of 3 starts with no number; the points from there on read as 0",
+                          "the file holds header lines but no data points"}));
+  ASSERT_EQ(every.measurement.ranges.size(), 3u);
+  EXPECT_EQ(every.measurement.ranges[1].values, (std::vector<float>{4, 0, 0}));
+  EXPECT_EQ(every.measurement.ranges[0].values, (std::vector<float>{1, 2, 3}));
+  EXPECT_TRUE(every.measurement.ranges[2].values.empty());
 }
 
 // Real multi-range files: each range as read alone, and the warnings of
