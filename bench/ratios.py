@@ -18,6 +18,7 @@ Cases (each with its aim):
   xrdml        1,000,000-point XRDML to RAW              against cp of the source (aim: its peak memory)
   ranges       --all-ranges of 100 x 10,000 points into 100 XY files
                                                          against cp -r of a folder of those outputs
+  xrdml-ranges the same from a 100-scan XRDML            against cp -r of a folder of those outputs
 """
 
 import argparse
@@ -83,6 +84,25 @@ def row(name, baseline, ratios, aim, peak_aim=None):
     print(text, flush=True)
 
 
+def ranges_ratios(cli, w, source, repeat):
+    """--all-ranges of source into one XY file per range, against cp -r of
+    a folder of the same outputs."""
+    stem = source.replace(".", "_")
+    outs, copy, new = w(stem + "_out"), w(stem + "_copy"), w(stem + "_new")
+    os.mkdir(outs)
+    subprocess.run([cli, "convert", w(source), "--all-ranges", "--format", "xy", "--out", outs],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def fresh():
+        # Each run starts from an empty target, as the copy does.
+        for folder in (new, copy):
+            shutil.rmtree(folder, ignore_errors=True)
+        os.mkdir(new)
+
+    return paired([cli, "convert", w(source), "--all-ranges", "--format", "xy", "--out", new],
+                  ["cp", "-r", outs, copy], repeat, before=fresh)
+
+
 def make_inputs(build, work, cases):
     pattern = os.path.join(build, "bench", "make_pattern")
     subprocess.run([pattern, os.path.join(work, "p2k.raw"), "2000"], check=True, stdout=subprocess.DEVNULL)
@@ -97,7 +117,7 @@ def make_inputs(build, work, cases):
         subprocess.run([os.path.join(build, "talvor-cli"), "convert", os.path.join(work, "p1m.raw"), "--format",
                         "xrdml", "-o", os.path.join(work, "pattern.xrdml")],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if "ranges" in cases:
+    if "ranges" in cases or "xrdml-ranges" in cases:
         # 100 ranges of 10,000 points: range 1 of a made pattern, repeated.
         one = os.path.join(work, "one.raw")
         subprocess.run([pattern, one, "10000"], check=True, stdout=subprocess.DEVNULL)
@@ -106,13 +126,19 @@ def make_inputs(build, work, cases):
         struct.pack_into("<i", head, 12, 100)
         with open(os.path.join(work, "ranges.raw"), "wb") as f:
             f.write(bytes(head) + scan * 100)
+    if "xrdml-ranges" in cases:
+        # The same 100 ranges as scans of one XRDML document, by talvor-cli's own export.
+        subprocess.run([os.path.join(build, "talvor-cli"), "convert", os.path.join(work, "ranges.raw"), "--all-ranges",
+                        "--format", "xrdml", "-o", os.path.join(work, "ranges.xrdml")],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--repeat", type=int, default=int(os.environ.get("REPEAT", "7")))
     parser.add_argument("--build", default=os.environ.get("TALVOR_BUILD_DIR", os.path.join(HERE, "..", "build")))
-    parser.add_argument("cases", nargs="*", default=["start", "raw", "text", "cif", "ras", "brml", "xrdml", "ranges"])
+    parser.add_argument("cases", nargs="*",
+                        default=["start", "raw", "text", "cif", "ras", "brml", "xrdml", "ranges", "xrdml-ranges"])
     args = parser.parse_args()
     cli = os.path.join(args.build, "talvor-cli")
     work = tempfile.mkdtemp(prefix="talvor-ratios.")
@@ -145,22 +171,10 @@ def main():
         if "xrdml" in args.cases:
             row("1M-point XRDML -> RAW", "cp", paired([cli, "convert", w("pattern.xrdml"), "-o", w("o.RAW")],
                                                       ["cp", w("pattern.xrdml"), w("c")], args.repeat), "-", 64)
-        if "ranges" in args.cases:
-            outs, copy = w("ranges_out"), w("ranges_copy")
-            os.mkdir(outs)
-            subprocess.run([cli, "convert", w("ranges.raw"), "--all-ranges", "--format", "xy", "--out", outs],
-                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            new = w("ranges_new")
-
-            def fresh():
-                # Each run starts from an empty target, as the copy does.
-                for folder in (new, copy):
-                    shutil.rmtree(folder, ignore_errors=True)
-                os.mkdir(new)
-
-            row("100 ranges -> 100 XY files", "cp -r",
-                paired([cli, "convert", w("ranges.raw"), "--all-ranges", "--format", "xy", "--out", new],
-                       ["cp", "-r", outs, copy], args.repeat, before=fresh), "5x")
+        for case, source, name in (("ranges", "ranges.raw", "100 ranges -> 100 XY files"),
+                                   ("xrdml-ranges", "ranges.xrdml", "100-scan XRDML -> 100 XY files")):
+            if case in args.cases:
+                row(name, "cp -r", ranges_ratios(cli, w, source, args.repeat), "5x")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

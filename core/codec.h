@@ -9,6 +9,7 @@
 #include <any>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
@@ -52,6 +53,23 @@ struct ReadDiagnostics {
   }
 };
 
+// What a format keeps from one range's read to the next while one open
+// reads every range of a file (the parsed document, the blocks found in one
+// pass), so that range k need not read the file again. The types are the
+// format's own, made (value-initialised) on first use.
+class RangeCarry {
+ public:
+  template <class T>
+  T& Get() {
+    std::shared_ptr<void>& slot = slots_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
+ private:
+  std::map<std::type_index, std::shared_ptr<void>> slots_;
+};
+
 // Everything one open keeps between codec calls. Created per open, so
 // conversions can run side by side in threads.
 class ReadContext {
@@ -75,6 +93,10 @@ class ReadContext {
   // passed over).
   MeasuredRange* range = nullptr;
   SourceHeader* file_items = nullptr;
+  // Set while every range is read through a header call that walks to one
+  // range: what range k's call leaves there, range k + 1's call finds.
+  // Null when one range is read.
+  RangeCarry* carry = nullptr;
 
 
   // The state a format keeps from one call to the next in this open, a type

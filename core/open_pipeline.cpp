@@ -102,13 +102,20 @@ void Pipeline::ReadSplit(const FormatCodec& codec, ReadContext& ctx) {
 }
 
 // Formats whose one header call walks to the range asked for: each range is
-// read as an open of its own would read it (probe state included).
+// read as an open of its own would read it (probe state included), except
+// that what the format carries over from the range before (its parse of the
+// file) spares it reading the file again.
 void Pipeline::ReadEachRangeAlone(const FormatCodec& codec, ReadContext& ctx) {
-  if (!ReadRangeAlone(codec, requested(), ctx) || !all()) return;
+  RangeCarry carry;
+  ctx.carry = all() ? &carry : nullptr;
+  const bool first = ReadRangeAlone(codec, requested(), ctx);
+  ctx.carry = nullptr;
+  if (!first || !all()) return;
   const int32_t ranges = m().file_header.range_count;
   for (int32_t k = 2; k <= ranges && ctx.diag.failure.empty(); ++k) {
     ReadContext range_ctx;
     range_ctx.requested_range = k;
+    range_ctx.carry = &carry;
     file_.Seek(0);
     const ReadStatus status = codec.probe(file_, range_ctx);
     file_.Seek(0);

@@ -74,6 +74,15 @@ void OpenLaterRange(std::span<const unsigned char> input, int32_t ranges) {
   if (Open(later, input, range)) ReadListing(later);
 }
 
+// ... and with every range at once, where readers carry their parse of
+// the file from one range to the next. Bounded so that formats that still
+// walk to each range afresh stay quick.
+void OpenEveryRange(std::span<const unsigned char> input, int32_t ranges) {
+  if (ranges < 2 || ranges > 256) return;
+  talvor::CTalvorDoc every;
+  if (Open(every, input, talvor::kAllRanges)) ReadListing(every);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -84,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!Open(doc, input, 1)) return 0;
   ReadListing(doc);
   OpenLaterRange(input, doc.file_header().range_count);
+  OpenEveryRange(input, doc.file_header().range_count);
   int available = 0;
   for (const talvor::ExportFormat& format : talvor::ExportTable()) available += format.available ? 1 : 0;
   int nth = -1;

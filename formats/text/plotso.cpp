@@ -193,25 +193,57 @@ void StartFileHeader(SourceFile& file, RawFileHeader& h) {
   SetFieldText(h.comment, "Converted PLOTSO file");
 }
 
-// Where a data line puts its abscissa while the header is read.
+// The data lines of one range, counted while the header is read: the
+// first two abscissas give its start and step.
 struct PointCounter {
   double first = 0.0;
+  double second = 0.0;
   int32_t count = 0;
 
-  bool Add(const std::string& line, RawRangeHeader& r) {
+  bool Add(const std::string& line) {
     if (count == std::numeric_limits<int32_t>::max()) return false;
-    double x = LeadingNumber(line);
+    const double x = LeadingNumber(line);
     ++count;
-    r.step_count = count;
-    if (count == 1) {
-      first = x;
-      r.*StartFieldOf(r.scan_type) = x;  // the reader sets scan types 2, 3, 4 and 11 only
-    } else if (count == 2) {
-      r.step_size = x - first;
-    }
+    if (count == 1) first = x;
+    else if (count == 2) second = x;
     return true;
   }
+
+  void Apply(RawRangeHeader& r) const {
+    if (count == 0) return;
+    r.step_count = count;
+    r.*StartFieldOf(r.scan_type) = first;  // the reader sets scan types 2, 3, 4 and 11 only
+    if (count >= 2) r.step_size = second - first;
+  }
 };
+
+// One range as a walk through the file finds it: where its data lines
+// start and what they hold.
+struct PlotsoRange {
+  int64_t data_position = 0;
+  PointCounter points;
+  bool too_many = false;  // more data lines than a record can take
+};
+
+// What one walk through the file gathers: the headers (the first range's
+// header lines give every range's), how many ranges there are, and the
+// ranges asked for (one, or with kEveryPlotsoRange each). Kept from one
+// range's read to the next when every range is read.
+struct PlotsoWalk {
+  RawFileHeader h{};
+  RawRangeHeader r{};
+  std::vector<PlotsoRange> ranges;  // ranges[i] is range first + i
+  int32_t first = 1;
+  int32_t count = 1;
+  bool done = false;
+
+  PlotsoRange* Find(int32_t k) {
+    const int64_t i = static_cast<int64_t>(k) - first;
+    return i >= 0 && i < static_cast<int64_t>(ranges.size()) ? &ranges[static_cast<std::size_t>(i)] : nullptr;
+  }
+};
+
+constexpr int32_t kEveryPlotsoRange = 0;
 
 bool IsAbscissaChar(char c) {
   return (c >= '0' && c <= '9') || (c != '\0' && std::strchr(".+-DdEe", c) != nullptr);
@@ -285,56 +317,144 @@ ReadStatus ProbePlotso(SourceFile& file, ReadContext&) {
   return file.Seek(0);
 }
 
-ReadStatus ReadPlotsoHeader(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
-  if (file.AtEnd()) {
-    ctx.diag.Fail("the file ends before its first header line");
-    return kStop;
+namespace {
+
+// Follows the lines of a walk: the first range's header lines go into the
+// headers, and the data lines of each range wanted are counted.
+class PlotsoWalker {
+ public:
+  PlotsoWalker(int32_t wanted, PlotsoWalk& walk, ReadContext& ctx) : wanted_(wanted), walk_(walk), ctx_(ctx) {
+    walk_.first = wanted == kEveryPlotsoRange ? 1 : wanted;
+    walk_.ranges.assign(1, PlotsoRange{});
+    current_ = walk_.first == 1 ? &walk_.ranges[0] : nullptr;
   }
-  const int64_t begin = file.Tell();
-  const bool at_file_start = begin == 0;
+
+  int32_t ranges() const { return ranges_; }
+  // Before each line: while a wanted range's header is read, its data
+  // start after the line read last.
+  void Starting(int64_t position) {
+    if (in_header_ && current_) current_->data_position = position;
+  }
+
+  // False when the walk stops, the failure noted.
+  bool Line(const std::string& line, RawFileHeader& h, RawRangeHeader& r) {
+    if (!StartsWith(line, kHeaderMark)) {
+      in_header_ = false;
+      return !current_ || current_->points.Add(line) || TooMany();
+    }
+    if (!in_header_) {
+      // A header line after data lines opens the next range.
+      if (ranges_ < std::numeric_limits<int32_t>::max()) NextRange();
+    } else if (ranges_ == 1) {
+      InterpretHeaderLine(line, h, r);
+    }
+    in_header_ = true;
+    return true;
+  }
+
+ private:
+  void NextRange() {
+    ++ranges_;
+    current_ = nullptr;
+    if (wanted_ == ranges_) current_ = &walk_.ranges[0];
+    else if (wanted_ == kEveryPlotsoRange && !stopped_) current_ = &walk_.ranges.emplace_back();
+  }
+
+  // The first range's overflow stops the walk; a later one is that range's
+  // own, and no range after it is counted.
+  bool TooMany() {
+    if (wanted_ != kEveryPlotsoRange || ranges_ == 1) {
+      ctx_.diag.Fail("the file holds more data lines than a record can take");
+      return false;
+    }
+    current_->too_many = true;
+    current_ = nullptr;
+    stopped_ = true;
+    return true;
+  }
+
+  int32_t wanted_;
+  PlotsoWalk& walk_;
+  ReadContext& ctx_;
+  PlotsoRange* current_ = nullptr;
+  int32_t ranges_ = 1;
+  bool in_header_ = true;
+  bool stopped_ = false;
+};
+
+// Walks the file from where it stands: the headers into h and r, and the
+// ranges wanted into walk.
+ReadStatus WalkFile(SourceFile& file, int32_t wanted, RawFileHeader& h, RawRangeHeader& r, PlotsoWalk& walk,
+                    ReadContext& ctx) {
+  const bool at_file_start = file.Tell() == 0;
   if (at_file_start) StartFileHeader(file, h);
   InitRangeHeader(r);
   r.step_size = 0.1;
   r.step_time = 1.0f;
   r.scan_type = 2;
   r.selected_wavelength = h.alpha1_wavelength;
-
-  // The range whose points the record takes: the first unless asked otherwise.
-  const int32_t target = ctx.requested_range > 1 ? ctx.requested_range : 1;
-  int32_t ranges = 1;
-  bool in_header = true;
+  PlotsoWalker walker(wanted, walk, ctx);
   bool first_line = at_file_start;
   LineReader reader(file);
-  int64_t data_position = reader.Tell();
-  PointCounter points;
+  walk.ranges[0].data_position = reader.Tell();
   std::string line;
   for (;;) {
-    if (in_header && ranges == target) data_position = reader.Tell();
+    walker.Starting(reader.Tell());
     if (!reader.Next(line)) break;
     if (first_line && StartsWith(line, kAltFirstMark)) line.erase(0, 2);
     first_line = false;
-    if (line.empty()) continue;
-    if (!StartsWith(line, kHeaderMark)) {
-      in_header = false;
-      if (ranges == target && !points.Add(line, r)) {
-        ctx.diag.Fail("the file holds more data lines than a record can take");
-        return kStop;
-      }
-      continue;
-    }
-    if (!in_header) {
-      // A header line after data lines opens the next range.
-      if (ranges < std::numeric_limits<int32_t>::max()) ++ranges;
-    } else if (ranges == 1) {
-      InterpretHeaderLine(line, h, r);
-    }
-    in_header = true;
+    if (!line.empty() && !walker.Line(line, h, r)) return kStop;
   }
   if (reader.error()) return reader.error();
-  if (at_file_start) h.range_count = ranges;
-  if (ranges >= target && points.count == 0) ctx.diag.Warn("the file holds header lines but no data points");
-  file.Seek(data_position);
+  if (at_file_start) h.range_count = walker.ranges();
+  walk.count = walker.ranges();
+  walk.h = h;
+  walk.r = r;
+  walk.done = true;
   return kOk;
+}
+
+// Range k of a walk: its points on the headers, the file at its data.
+ReadStatus TakeRange(SourceFile& file, PlotsoWalk& walk, int32_t k, RawRangeHeader& r, ReadContext& ctx) {
+  PlotsoRange* range = walk.Find(k);
+  if (range && range->too_many) {
+    ctx.diag.Fail("the file holds more data lines than a record can take");
+    return kStop;
+  }
+  if (walk.count >= k && (!range || range->points.count == 0))
+    ctx.diag.Warn("the file holds header lines but no data points");
+  if (range) range->points.Apply(r);
+  file.Seek(range ? range->data_position : walk.ranges[0].data_position);
+  return kOk;
+}
+
+}  // namespace
+
+// When every range is read, one walk through the file serves them all (the
+// pipeline carries it from range to range); otherwise the walk counts only
+// the range asked for.
+ReadStatus ReadPlotsoHeader(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
+  if (file.AtEnd()) {
+    ctx.diag.Fail("the file ends before its first header line");
+    return kStop;
+  }
+  // The range whose points the record takes: the first unless asked otherwise.
+  const int32_t target = ctx.requested_range > 1 ? ctx.requested_range : 1;
+  const int64_t begin = file.Tell();
+  if (ctx.carry && begin == 0) {
+    PlotsoWalk& carried = ctx.carry->Get<PlotsoWalk>();
+    if (!carried.done)
+      if (ReadStatus status = WalkFile(file, kEveryPlotsoRange, h, r, carried, ctx)) return status;
+    if (carried.Find(target) || target > carried.count) {
+      h = carried.h;
+      r = carried.r;
+      return TakeRange(file, carried, target, r, ctx);
+    }
+    file.Seek(begin);  // a range after one that could not be counted: walked alone
+  }
+  PlotsoWalk walk;
+  if (ReadStatus status = WalkFile(file, target, h, r, walk, ctx)) return status;
+  return TakeRange(file, walk, target, r, ctx);
 }
 
 ReadStatus ReadPlotsoData(SourceFile& file, int32_t count, float* values, ReadContext& ctx) {

@@ -148,6 +148,58 @@ std::vector<std::pair<int64_t, std::string>> Profiles(const ZipContainer& zip) {
   return profiles;
 }
 
+// The rows of a profile member parsed as it inflates, whole lines at a
+// time, so the member is never held whole. What the rows say is kept
+// aside until the member has proved sound: a damaged member is refused for
+// its damage, whatever its rows held.
+class ProfileRows {
+ public:
+  ProfileRows(std::string_view profile, RigakuScan& scan) : profile_(profile), scan_(scan) {}
+
+  void Feed(std::string_view piece) {
+    if (!rows_ctx_.diag.failure.empty()) return;
+    pending_.append(piece);
+    if (!bom_checked_) {
+      if (pending_.size() < 3) return;  // the mark counts only at the very start
+      SkipByteOrderMark();
+    }
+    const std::size_t lines_end = pending_.rfind('\n');
+    if (lines_end == std::string::npos) return;
+    ParseRigakuRows(std::string_view(pending_).substr(0, lines_end + 1), profile_, scan_, rows_ctx_, false);
+    pending_.erase(0, lines_end + 1);
+  }
+
+  // After the member was read whole: the rows of its last line, and what
+  // the rows said handed to ctx.
+  bool Finish(ReadContext& ctx) {
+    if (!bom_checked_) SkipByteOrderMark();
+    if (rows_ctx_.diag.failure.empty()) ParseRigakuRows(pending_, profile_, scan_, rows_ctx_, true);
+    for (std::string& warning : rows_ctx_.diag.warnings) ctx.diag.Warn(std::move(warning));
+    if (rows_ctx_.diag.failure.empty()) return true;
+    ctx.diag.Fail(std::move(rows_ctx_.diag.failure));
+    return false;
+  }
+
+ private:
+  void SkipByteOrderMark() {
+    if (std::string_view(pending_).substr(0, 3) == "\xEF\xBB\xBF") pending_.erase(0, 3);
+    bom_checked_ = true;
+  }
+
+  std::string profile_;
+  RigakuScan& scan_;
+  ReadContext rows_ctx_;
+  std::string pending_;  // the start of a line not yet ended
+  bool bom_checked_ = false;
+};
+
+bool ReadProfile(ZipContainer& zip, const std::string& profile, RigakuScan& scan, ReadContext& ctx) {
+  ProfileRows rows(profile, scan);
+  if (!zip.StreamMember(profile, kLargestProfile, [&rows](std::string_view piece) { rows.Feed(piece); }, ctx))
+    return false;
+  return rows.Finish(ctx);
+}
+
 bool ReadScan(ZipContainer& zip, int64_t number, const std::string& profile, Measurement& m, ReadContext& ctx) {
   RigakuScan scan;
   const auto& names = zip.names();
@@ -162,11 +214,7 @@ bool ReadScan(ZipContainer& zip, int64_t number, const std::string& profile, Mea
   } else {
     ctx.diag.Warn(profile + " has no conditions member; the scan is read without its header values");
   }
-  std::string rows;
-  if (!zip.ReadMember(profile, kLargestProfile, rows, ctx)) return false;
-  std::string_view text(rows);
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  if (!ParseRigakuRows(text, profile, scan, ctx, true)) return false;
+  if (!ReadProfile(zip, profile, scan, ctx)) return false;
   return AddRigakuScan(std::move(scan), m, ctx);
 }
 

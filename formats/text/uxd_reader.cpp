@@ -96,24 +96,52 @@ std::string_view Unquoted(std::string_view v) {
   return v;
 }
 
-// Everything one pass over the file gathers about the requested range.
-struct UxdScan {
-  Keys keys;              // the keys that apply to the range
-  DataKind kind = DataKind::None;
-  std::vector<float>* values = nullptr;
-  std::vector<double> precise;  // the values as written, once float32 loses digits
-  std::vector<double> angles;  // first and later angles of a paired block
-  SourceHeader file_items;     // the keys as the file writes them: before the first range,
-  SourceHeader range_items;    // and the range's own
-  int32_t ranges = 0;
-  bool odd_pair = false;
+// A keyword line as the file writes it (the value with its quotes).
+struct UxdKey {
+  std::string name;
+  std::string value;
 };
+
+// One data block (one range): its kind, its own keyword lines (a span of
+// the pass's key log: the keys since the last block they follow) and the
+// values it holds.
+struct UxdBlock {
+  int32_t number = 0;
+  DataKind kind = DataKind::None;
+  std::size_t keys_begin = 0;
+  std::size_t keys_end = 0;
+  std::vector<float> values;
+  std::vector<double> precise;  // the values as written, once float32 loses digits
+  std::vector<double> angles;   // first and later angles of a paired block
+  bool odd_pair = false;
+  std::string failure;  // why its data cannot be read
+  bool taken = false;   // its values went to a range
+};
+
+// What one pass over the file gathers: every keyword line that applies to
+// a block read (those before the first block belong to every range), the
+// blocks read (the one asked for, or every one) and how many there are.
+struct UxdPass {
+  std::vector<UxdKey> log;
+  std::size_t file_keys_end = 0;
+  std::vector<UxdBlock> blocks;
+  int32_t ranges = 0;
+  bool done = false;
+
+  // The block of range k when this pass read it and it is still to be taken.
+  UxdBlock* Find(int32_t k) {
+    if (blocks.empty() || k < blocks.front().number) return nullptr;
+    const auto index = static_cast<std::size_t>(k - blocks.front().number);
+    return index < blocks.size() && !blocks[index].taken ? &blocks[index] : nullptr;
+  }
+};
+
+// Asks the pass for every block rather than one.
+constexpr int32_t kEveryBlock = 0;
 
 class UxdParser {
  public:
-  UxdParser(int32_t wanted, std::vector<float>& values, ReadContext& ctx) : wanted_(wanted), ctx_(ctx) {
-    scan_.values = &values;
-  }
+  UxdParser(int32_t wanted, UxdPass& pass, ReadContext& ctx) : wanted_(wanted), pass_(pass), ctx_(ctx) {}
 
   void Line(std::string_view raw, int64_t number) {
     std::string_view line = Trim(raw);
@@ -139,40 +167,42 @@ class UxdParser {
     }
   }
 
-  UxdScan& scan() { return scan_; }
   bool failed() const { return !ctx_.diag.failure.empty(); }
 
  private:
+  // Whether blocks still to come may be read: the one asked for is yet to
+  // come, or every block is read and none has failed.
+  bool Reading() const { return wanted_ == kEveryBlock ? !block_failed_ : pass_.ranges < wanted_; }
+
   void Keyword(const std::string& name, std::string_view value) {
     DataKind kind = DataKindOf(name);
     if (kind != DataKind::None) {
-      ++scan_.ranges;
-      in_data_ = true;
-      capturing_ = scan_.ranges == wanted_;
-      if (capturing_) {
-        scan_.kind = kind;
-        scan_.keys = file_keys_;
-        for (auto& [k, v] : range_keys_) scan_.keys[k] = v;
-        scan_.file_items = file_items_;
-        scan_.range_items = range_items_;
-      }
+      StartBlock(kind);
       return;
     }
     if (in_data_) {
       // A keyword after a data block starts the next range's keys.
       in_data_ = false;
       capturing_ = false;
-      range_keys_.clear();
-      range_items_.clear();
+      range_keys_begin_ = pass_.log.size();
     }
-    const std::string shown(Unquoted(value));
-    if (scan_.ranges == 0) {
-      file_keys_[name] = std::string(value);
-      file_items_.push_back({name, shown, ""});
-    } else {
-      range_keys_[name] = std::string(value);
-      range_items_.push_back({name, shown, ""});
-    }
+    if (Reading()) pass_.log.push_back({name, std::string(value)});
+    if (pass_.ranges == 0) pass_.file_keys_end = pass_.log.size();
+  }
+
+  void StartBlock(DataKind kind) {
+    const bool wanted = Reading() && (wanted_ == kEveryBlock || pass_.ranges + 1 == wanted_);
+    ++pass_.ranges;
+    if (pass_.ranges == 1) range_keys_begin_ = pass_.log.size();
+    in_data_ = true;
+    capturing_ = wanted;
+    pending_angle_ = false;
+    if (!wanted) return;
+    UxdBlock& block = pass_.blocks.emplace_back();
+    block.number = pass_.ranges;
+    block.kind = kind;
+    block.keys_begin = range_keys_begin_;
+    block.keys_end = pass_.log.size();
   }
 
   void Data(std::string_view line, int64_t number) {
@@ -185,41 +215,50 @@ class UxdParser {
       double v = 0;
       std::string_view token = line.substr(start, i - start);
       if (!ToNumber(token, v)) {
-        ctx_.diag.Fail(CFormat("line %lld: \"%.*s\" is not a number", static_cast<long long>(number),
-                               static_cast<int>(std::min<std::size_t>(token.size(), 40)), token.data()));
-        capturing_ = false;
+        BadNumber(token, number);
         return;
       }
       Value(v);
     }
   }
 
+  // The first range's failure is the pass's; a later range's is kept for
+  // its own read, and no block after it is read.
+  void BadNumber(std::string_view token, int64_t number) {
+    std::string text = CFormat("line %lld: \"%.*s\" is not a number", static_cast<long long>(number),
+                               static_cast<int>(std::min<std::size_t>(token.size(), 40)), token.data());
+    UxdBlock& block = pass_.blocks.back();
+    if (block.number == 1 || wanted_ != kEveryBlock) ctx_.diag.Fail(std::move(text));
+    else block.failure = std::move(text);
+    block_failed_ = true;
+    capturing_ = false;
+  }
+
   void Value(double v) {
-    if (!IsPaired(scan_.kind)) {
-      AddTextValue(*scan_.values, scan_.precise, v);
+    UxdBlock& block = pass_.blocks.back();
+    if (!IsPaired(block.kind)) {
+      AddTextValue(block.values, block.precise, v);
       return;
     }
     if (!pending_angle_) {
-      scan_.angles.push_back(v);
+      block.angles.push_back(v);
       pending_angle_ = true;
     } else {
-      AddTextValue(*scan_.values, scan_.precise, v);
+      AddTextValue(block.values, block.precise, v);
       pending_angle_ = false;
     }
-    scan_.odd_pair = pending_angle_;
+    block.odd_pair = pending_angle_;
   }
 
   int32_t wanted_;
+  UxdPass& pass_;
   ReadContext& ctx_;
-  UxdScan scan_;
-  Keys file_keys_;
-  Keys range_keys_;
-  SourceHeader file_items_;
-  SourceHeader range_items_;
+  std::size_t range_keys_begin_ = 0;
   bool in_data_ = false;
   bool capturing_ = false;
   bool pending_angle_ = false;
   bool stray_reported_ = false;
+  bool block_failed_ = false;
 };
 
 const std::string* Find(const Keys& keys, std::string_view name) {
@@ -337,15 +376,14 @@ void FillRangeHeader(const Keys& keys, RawRangeHeader& r, ReadContext& ctx) {
 // none. Angles are often printed with few significant digits: within half
 // a step of the even grid they are that grid; farther off, they are kept
 // as listed.
-void ApplyAngles(UxdScan& scan, RawRangeHeader& r, ReadContext& ctx) {
-  std::vector<double>& x = scan.angles;
+void ApplyAngles(const Keys& keys, std::vector<double>& x, RawRangeHeader& r, ReadContext& ctx) {
   if (x.empty()) return;
   double RawRangeHeader::*start = StartFieldOf(r.scan_type);
   double given = 0;
-  if (!Number(scan.keys, "START", given) && !Number(scan.keys, "2THETA", given)) r.*start = x.front();
+  if (!Number(keys, "START", given) && !Number(keys, "2THETA", given)) r.*start = x.front();
   if (x.size() < 2) return;
   const double step = (x.back() - x.front()) / static_cast<double>(x.size() - 1);
-  if (!Number(scan.keys, "STEPSIZE", given)) r.step_size = step;
+  if (!Number(keys, "STEPSIZE", given)) r.step_size = step;
   for (std::size_t i = 0; i < x.size(); ++i) {
     if (std::fabs(x[i] - (x.front() + step * static_cast<double>(i))) > 0.5 * std::fabs(step)) {
       if (ctx.range) ctx.range->positions = std::move(x);
@@ -355,9 +393,9 @@ void ApplyAngles(UxdScan& scan, RawRangeHeader& r, ReadContext& ctx) {
 }
 
 // Counts per second back to counts where the step time is known.
-void ConvertRates(const UxdScan& scan, RawFileHeader& h, std::vector<float>& values, ReadContext& ctx) {
+void ConvertRates(const Keys& keys, RawFileHeader& h, std::vector<float>& values, ReadContext& ctx) {
   double time = 0;
-  if (!Number(scan.keys, "STEPTIME", time) || !(time > 0)) {
+  if (!Number(keys, "STEPTIME", time) || !(time > 0)) {
     ctx.diag.Warn("the intensities are counts per second; the file gives no step time to turn them into counts");
     return;
   }
@@ -393,36 +431,94 @@ ReadStatus ProbeUxd(SourceFile& file, ReadContext&) {
   return kNotThisFormat;
 }
 
-ReadStatus ReadUxdHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
-  InitFileHeader(h);
-  InitRangeHeader(r);
-  ctx.State<HeldValues>().values.clear();
+namespace {
+
+// The keys that apply to a block: the file's, then its own.
+Keys KeysOf(const UxdPass& pass, const UxdBlock& block) {
+  Keys keys;
+  for (std::size_t i = 0; i < pass.file_keys_end; ++i) keys[pass.log[i].name] = pass.log[i].value;
+  for (std::size_t i = block.keys_begin; i < block.keys_end; ++i) keys[pass.log[i].name] = pass.log[i].value;
+  return keys;
+}
+
+// Keyword lines [begin, end) of the log as the file writes them.
+SourceHeader ItemsOf(const UxdPass& pass, std::size_t begin, std::size_t end) {
+  SourceHeader items;
+  items.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i)
+    items.push_back({pass.log[i].name, std::string(Unquoted(pass.log[i].value)), ""});
+  return items;
+}
+
+// Reads the file from its start: the block of range `wanted`, or with
+// kEveryBlock every block.
+ReadStatus ReadPass(SourceFile& file, int32_t wanted, UxdPass& pass, ReadContext& ctx) {
   file.Seek(0);
-  UxdParser parser(ctx.requested_range, ctx.State<HeldValues>().values, ctx);
+  UxdParser parser(wanted, pass, ctx);
   std::string line;
   for (int64_t number = 1; NextLine(file, line) && !parser.failed(); ++number) parser.Line(line, number);
   if (file.error()) return file.error();
   if (parser.failed()) return kStop;
+  pass.done = true;
+  return kOk;
+}
 
-  UxdScan& scan = parser.scan();
-  h.range_count = scan.ranges;
-  if (scan.ranges == 0) {
+// The range of one block, its values handed to the data step.
+ReadStatus ReadBlock(const UxdPass& pass, UxdBlock& block, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
+  block.taken = true;
+  if (!block.failure.empty()) {
+    ctx.diag.Fail(block.failure);
+    return kStop;
+  }
+  const Keys keys = KeysOf(pass, block);
+  FillFileHeader(keys, h);
+  FillRangeHeader(keys, r, ctx);
+  if (block.odd_pair) ctx.diag.Warn("the last angle of the data has no intensity; it is ignored");
+  ApplyAngles(keys, block.angles, r, ctx);
+  if (ctx.file_items) *ctx.file_items = ItemsOf(pass, 0, pass.file_keys_end);
+  if (ctx.range) ctx.range->source_header = ItemsOf(pass, block.keys_begin, block.keys_end);
+  std::vector<float>& values = ctx.State<HeldValues>().values;
+  values.swap(block.values);
+  // Counts made from rates and the step time are no digits of the text:
+  // they stay float32, as the values of the binary formats.
+  if (IsPerSecond(block.kind)) ConvertRates(keys, h, values, ctx);
+  else if (ctx.range) ctx.range->precise_values = std::move(block.precise);
+  r.step_count = static_cast<int32_t>(std::min<std::size_t>(values.size(), INT32_MAX));
+  block = UxdBlock{.number = block.number, .taken = true};
+  return kOk;
+}
+
+}  // namespace
+
+// One pass over the file reads every block when every range is read (the
+// pipeline carries the pass from range to range); otherwise the pass reads
+// just the range asked for.
+ReadStatus ReadUxdHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& r, ReadContext& ctx) {
+  InitFileHeader(h);
+  InitRangeHeader(r);
+  ctx.State<HeldValues>().values.clear();
+  UxdPass own;
+  UxdPass* pass = ctx.carry ? &ctx.carry->Get<UxdPass>() : &own;
+  if (!pass->done)
+    if (ReadStatus status = ReadPass(file, ctx.carry ? kEveryBlock : ctx.requested_range, *pass, ctx)) return status;
+  UxdBlock* block = pass->Find(ctx.requested_range);
+  if (!block && pass != &own && ctx.requested_range <= pass->ranges) {
+    // Not read by the carried pass (a block after a damaged one): read alone.
+    pass = &own;
+    if (ReadStatus status = ReadPass(file, ctx.requested_range, own, ctx)) return status;
+    block = own.Find(ctx.requested_range);
+  }
+  h.range_count = pass->ranges;
+  if (pass->ranges == 0) {
     ctx.diag.Fail("the file holds no data block (_COUNTS, _CPS, _2THETACOUNTS or _2THETACPS)");
     return kStop;
   }
-  if (ctx.requested_range > scan.ranges) return kOk;  // the pipeline names the missing range
-  FillFileHeader(scan.keys, h);
-  FillRangeHeader(scan.keys, r, ctx);
-  if (scan.odd_pair) ctx.diag.Warn("the last angle of the data has no intensity; it is ignored");
-  ApplyAngles(scan, r, ctx);
-  if (ctx.file_items) *ctx.file_items = scan.file_items;
-  if (ctx.range) ctx.range->source_header = scan.range_items;
-  // Counts made from rates and the step time are no digits of the text:
-  // they stay float32, as the values of the binary formats.
-  if (IsPerSecond(scan.kind)) ConvertRates(scan, h, ctx.State<HeldValues>().values, ctx);
-  else if (ctx.range) ctx.range->precise_values = std::move(scan.precise);
-  r.step_count = static_cast<int32_t>(std::min<std::size_t>(ctx.State<HeldValues>().values.size(), INT32_MAX));
-  return kOk;
+  if (ctx.requested_range > pass->ranges) return kOk;  // the pipeline names the missing range
+  if (!block) {
+    ctx.diag.Fail(CFormat("the data block of range %d was not read", ctx.requested_range));
+    return kStop;
+  }
+  return ReadBlock(*pass, *block, h, r, ctx);
 }
 
 const FormatCodec& UxdReaderCodec() {

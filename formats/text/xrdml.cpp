@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -432,6 +433,46 @@ ReadStatus LoadDocument(SourceFile& file, pugi::xml_document& doc, ReadContext& 
   return kOk;
 }
 
+// The parsed document and its scans (every scan of every measurement, in
+// document order: each is a range). Parsed once per open: when every range
+// is read, the pipeline carries it from one range to the next.
+struct XrdmlScans {
+  pugi::xml_document doc;
+  std::vector<std::pair<xml_node, xml_node>> scans;
+  bool parsed = false;
+};
+
+ReadStatus ParseScans(SourceFile& file, XrdmlScans& found, ReadContext& ctx) {
+  if (ReadStatus status = LoadDocument(file, found.doc, ctx); status != kOk) return status;
+  xml_node root = found.doc.document_element();
+  if (LocalName(root.name()) != kRoot) {
+    ctx.diag.Fail(std::string("the XML root element is <") + root.name() + ">, not <xrdMeasurements>");
+    return kStop;
+  }
+  for (xml_node m : Children(root, "xrdMeasurement"))
+    for (xml_node s : Children(m, "scan")) found.scans.emplace_back(m, s);
+  found.parsed = true;
+  return kOk;
+}
+
+ReadStatus ReadScanHeaders(xml_node root, xml_node measurement, xml_node scan, RawFileHeader& h, RawRangeHeader& r,
+                           ReadContext& ctx) {
+  h.measurement_status = StatusCode(scan.attribute("status").value());
+  ReadSampleAndComment(root, measurement, h);
+  ReadWavelengths(measurement, h, r);
+  ReadTube(measurement, h, r);
+  ReadTimeStamp(Child(scan, "header"), h);
+  bool attenuated = false;
+  if (!ReadScan(scan, r, attenuated, ctx)) return kStop;
+  KeepHeaderItems(root, measurement, scan, ctx);
+  // Said first in the comment, where the listing finds it.
+  if (attenuated) {
+    std::string comment(FieldText(h.comment));
+    SetFieldText(h.comment, std::string(kAttenuationAppliedNote) + (comment.empty() ? "" : ". " + comment));
+  }
+  return kOk;
+}
+
 #endif  // TALVOR_HAVE_PUGIXML
 
 }  // namespace
@@ -452,38 +493,18 @@ ReadStatus ReadXrdmlHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& 
   InitFileHeader(h);
   InitRangeHeader(r);
   ctx.State<HeldValues>().values.clear();
-  pugi::xml_document doc;
-  if (ReadStatus status = LoadDocument(file, doc, ctx); status != kOk) return status;
-  xml_node root = doc.document_element();
-  if (LocalName(root.name()) != kRoot) {
-    ctx.diag.Fail(std::string("the XML root element is <") + root.name() + ">, not <xrdMeasurements>");
-    return kStop;
-  }
-  // Every scan of every measurement, in document order, is a range.
-  std::vector<std::pair<xml_node, xml_node>> scans;
-  for (xml_node m : Children(root, "xrdMeasurement"))
-    for (xml_node s : Children(m, "scan")) scans.emplace_back(m, s);
-  h.range_count = static_cast<int32_t>(scans.size());
-  if (scans.empty()) {
+  std::unique_ptr<XrdmlScans> own;
+  XrdmlScans& found = ctx.carry ? ctx.carry->Get<XrdmlScans>() : *(own = std::make_unique<XrdmlScans>());
+  if (!found.parsed)
+    if (ReadStatus status = ParseScans(file, found, ctx); status != kOk) return status;
+  h.range_count = static_cast<int32_t>(found.scans.size());
+  if (found.scans.empty()) {
     ctx.diag.Fail("the XRDML document holds no scan");
     return kStop;
   }
   if (ctx.requested_range > h.range_count) return kOk;  // the pipeline names the missing range
-  auto [measurement, scan] = scans[static_cast<std::size_t>(ctx.requested_range - 1)];
-  h.measurement_status = StatusCode(scan.attribute("status").value());
-  ReadSampleAndComment(root, measurement, h);
-  ReadWavelengths(measurement, h, r);
-  ReadTube(measurement, h, r);
-  ReadTimeStamp(Child(scan, "header"), h);
-  bool attenuated = false;
-  if (!ReadScan(scan, r, attenuated, ctx)) return kStop;
-  KeepHeaderItems(root, measurement, scan, ctx);
-  // Said first in the comment, where the listing finds it.
-  if (attenuated) {
-    std::string comment(FieldText(h.comment));
-    SetFieldText(h.comment, std::string(kAttenuationAppliedNote) + (comment.empty() ? "" : ". " + comment));
-  }
-  return kOk;
+  auto [measurement, scan] = found.scans[static_cast<std::size_t>(ctx.requested_range - 1)];
+  return ReadScanHeaders(found.doc.document_element(), measurement, scan, h, r, ctx);
 }
 
 #endif  // TALVOR_HAVE_PUGIXML

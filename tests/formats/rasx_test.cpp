@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cformat.h"
 #include "core/document.h"
 #include "formats/registry.h"
 #include "foreign_samples.h"
@@ -118,11 +119,35 @@ INSTANTIATE_TEST_SUITE_P(
                  "would expand to 2,147,483,632 bytes", 0x7FFFFFF0},
         RasxCase{"ExpandsBeyondItsSize", {{"Data0/Profile0.txt", kProfile}}, Level::Failure,
                  "the zip member Data0/Profile0.txt expands beyond the 8 bytes it declares", 8},
+        // The member's damage is the failure, whatever its rows held.
+        RasxCase{"BadRowOfAMemberThatExpandsBeyondItsSize",
+                 {{"Data0/Profile0.txt", "20.0\tx\t1\r\n20.1\t2\t1\r\n"}},
+                 Level::Failure, "the zip member Data0/Profile0.txt expands beyond the 8 bytes it declares", 8},
         // Within the limit, a declared size larger than the member is no
         // reason to refuse it, nor to set all that room aside.
         RasxCase{"DeclaresMoreThanItHolds", {{"Data0/Profile0.txt", kProfile}}, Level::Warning,
                  "has no conditions member", 200u * 1024 * 1024}),
     [](const ::testing::TestParamInfo<RasxCase>& info) { return std::string(info.param.name); });
+
+// A profile far longer than the pieces it inflates in: rows cut between
+// pieces are read whole, the row count runs on, and the last row, cut
+// after its position, is said to be ignored.
+std::string LongProfile(int rows, int bad_row) {
+  std::string text = "\xEF\xBB\xBF";
+  for (int i = 0; i < rows; ++i)
+    text += CFormat("%.4f\t%s\t1\r\n", 10.0 + 0.01 * i, i + 1 == bad_row ? "x1" : std::to_string(i % 977).c_str());
+  return text + "99.9";
+}
+
+TEST_F(RasxFixture, LongProfilesAreReadAcrossPieces) {
+  CTalvorDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Write({{"Data0/Profile0.txt", LongProfile(40000, 0)}}))) << doc.last_open().message;
+  ASSERT_EQ(doc.point_count(), 40000);
+  for (int i = 0; i < 40000; ++i) ASSERT_EQ(doc.data()[i], static_cast<float>(i % 977)) << i;
+  EXPECT_NE(doc.last_open().message.find("the last data row holds a position without an intensity"), std::string::npos);
+  EXPECT_TRUE(test::IsRefused(doc, Write({{"Data0/Profile0.txt", LongProfile(40000, 31234)}}),
+                              "Data0/Profile0.txt, data row 31234: \"x1\" is not a number"));
+}
 
 TEST_F(RasxFixture, DamagedContainerIsRefused) {
   std::string path = Write(TwoScans());
