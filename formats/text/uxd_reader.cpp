@@ -110,6 +110,9 @@ struct UxdBlock {
   DataKind kind = DataKind::None;
   std::size_t keys_begin = 0;
   std::size_t keys_end = 0;
+  // Its own keyword lines, those after the block before: what it lists. A
+  // comment line between blocks lets the keys above it still apply.
+  std::size_t own_keys_begin = 0;
   std::vector<float> values;
   std::vector<double> precise;  // the values as written, once float32 loses digits
   std::vector<double> angles;   // first and later angles of a paired block
@@ -180,6 +183,10 @@ class UxdParser {
       StartBlock(kind);
       return;
     }
+    if (after_block_) {
+      after_block_ = false;
+      own_keys_begin_ = pass_.log.size();
+    }
     if (in_data_) {
       // A keyword after a data block starts the next range's keys.
       in_data_ = false;
@@ -193,8 +200,9 @@ class UxdParser {
   void StartBlock(DataKind kind) {
     const bool wanted = Reading() && (wanted_ == kEveryBlock || pass_.ranges + 1 == wanted_);
     ++pass_.ranges;
-    if (pass_.ranges == 1) range_keys_begin_ = pass_.log.size();
+    if (pass_.ranges == 1) range_keys_begin_ = own_keys_begin_ = pass_.log.size();
     in_data_ = true;
+    after_block_ = true;
     capturing_ = wanted;
     pending_angle_ = false;
     if (!wanted) return;
@@ -203,6 +211,7 @@ class UxdParser {
     block.kind = kind;
     block.keys_begin = range_keys_begin_;
     block.keys_end = pass_.log.size();
+    block.own_keys_begin = std::max(own_keys_begin_, range_keys_begin_);
   }
 
   void Data(std::string_view line, int64_t number) {
@@ -254,6 +263,8 @@ class UxdParser {
   UxdPass& pass_;
   ReadContext& ctx_;
   std::size_t range_keys_begin_ = 0;
+  std::size_t own_keys_begin_ = 0;
+  bool after_block_ = false;  // no keyword yet since the last block began
   bool in_data_ = false;
   bool capturing_ = false;
   bool pending_angle_ = false;
@@ -476,7 +487,7 @@ ReadStatus ReadBlock(const UxdPass& pass, UxdBlock& block, RawFileHeader& h, Raw
   if (block.odd_pair) ctx.diag.Warn("the last angle of the data has no intensity; it is ignored");
   ApplyAngles(keys, block.angles, r, ctx);
   if (ctx.file_items) *ctx.file_items = ItemsOf(pass, 0, pass.file_keys_end);
-  if (ctx.range) ctx.range->source_header = ItemsOf(pass, block.keys_begin, block.keys_end);
+  if (ctx.range) ctx.range->source_header = ItemsOf(pass, block.own_keys_begin, block.keys_end);
   std::vector<float>& values = ctx.State<HeldValues>().values;
   values.swap(block.values);
   // Counts made from rates and the step time are no digits of the text:

@@ -109,6 +109,25 @@ TEST_F(UxdFixture, EachDataBlockIsARange) {
   EXPECT_TRUE(third.last_open().usage_error);
 }
 
+// Each range lists its own keyword lines, whether comment lines stand
+// between the ranges or not; the keys above still apply to its values.
+TEST_F(UxdFixture, EachRangeListsItsOwnKeys) {
+  const std::string block = "_DRIVE='PHI'\r\n_STEPSIZE=5\r\n_START=0\r\n_COUNTS\r\n1 2\r\n";
+  const std::string head = "_FILEVERSION=2\r\n_STEPTIME=2\r\n_DRIVE='COUPLED'\r\n_START=10\r\n_COUNTS\r\n1 2\r\n";
+  for (const std::string& between : {std::string("; (Data for Range number)\r\n"), std::string()}) {
+    SCOPED_TRACE(between);
+    const std::string path = Write(head + between + block + between + block);
+    for (int32_t range : {2, 3}) {
+      CTalvorDoc doc;
+      ASSERT_TRUE(doc.OnOpenDocument(path, range)) << doc.last_open().message;
+      std::vector<std::string> keys;
+      for (const SourceHeaderItem& item : doc.measurement().ranges.front().source_header) keys.push_back(item.key);
+      EXPECT_EQ(keys, (std::vector<std::string>{"DRIVE", "STEPSIZE", "START"})) << "range " << range;
+      EXPECT_EQ(doc.range_header().step_size, 5.0);
+    }
+  }
+}
+
 TEST_F(UxdFixture, AnglePairsGiveStartAndStepWhereTheKeysDoNot) {
   CTalvorDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(Write("_FILEVERSION=1\n_DRIVE='2THETA'\n_2THETACOUNTS\n"
