@@ -43,32 +43,18 @@ char* ShortestChars(char* dst, float value);
 // std::round(v * 10^decimals) / 10^decimals written in the shortest fixed
 // form, "-0" written as "0". decimals 0..9; dst: 330 characters.
 char* RoundedChars(char* dst, double value, int decimals);
-// RoundedChars(dst, value, decimals) for the positions of a scan, one
-// after the other: where a value rounds to at least the one before, the
-// difference is added to the digits already made, a few digits' work
-// instead of a whole conversion. Other values take RoundedChars itself.
-class RoundedSequence {
- public:
-  explicit RoundedSequence(int decimals);
-  // dst: 330 characters.
-  char* Next(char* dst, double value);
-
- private:
-  void Add(uint64_t difference);
-  char* Write(char* dst) const;
-
-  int decimals_;
-  double scale_;
-  bool held_ = false;  // the digits hold units_
-  uint64_t units_ = 0;
-  // The 16 decimal digits of units_ as byte values, the last digit in the
-  // lowest byte of low_; the same for the last difference added.
-  uint64_t low_ = 0, high_ = 0;
-  uint64_t difference_ = 0, difference_low_ = 0, difference_high_ = 0;
-};
+// RoundedSequence (core/rounded_sequence.h) writes the positions of a scan
+// as RoundedChars does, one after the other.
 
 // Integer in decimal. dst: 20 characters.
 char* IntChars(char* dst, int64_t value);
+// The decimal digits of value, no sign. Below 10^8 (every count a float32
+// holds exactly) the text is made in a register and placed with one 8-byte
+// store. dst: 10 characters, and at least 8.
+char* WholeChars(char* dst, uint32_t value);
+// Eight decimal digits of value < 10^8, zero-filled, in one little-endian
+// word: the first digit in the lowest byte.
+uint64_t EightDigitText(uint32_t value);
 
 // 1234567 -> "1,234,567": counts in messages a person reads.
 std::string GroupDigits(int64_t value);

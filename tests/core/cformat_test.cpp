@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/cformat.h"
+#include "core/rounded_sequence.h"
 
 namespace talvor {
 namespace {
@@ -229,6 +230,25 @@ TEST(FormatIntRight, SameFieldsAsPrintf) {
       char buf[40];
       const std::size_t n = FormatIntRight(buf, v, width);
       ASSERT_EQ(std::string(buf, n), CFormat("%*d", width < 0 ? 0 : width, v)) << v << " width " << width;
+    }
+  }
+}
+
+// Every number of up to five digits (the table and the step past it),
+// both sides of each power of ten, a stride through the eight-digit lane
+// path and the values beyond it: the text std::to_chars gives.
+TEST(WholeChars, SameTextAsToChars) {
+  std::vector<uint32_t> values = {99999999, 100000000, 4294967295u};
+  for (uint32_t v = 0; v < 100000; ++v) values.push_back(v);
+  for (uint64_t p = 10; p <= 1000000000u; p *= 10)
+    for (uint64_t v : {p - 1, p, p + 1}) values.push_back(static_cast<uint32_t>(v));
+  for (uint32_t v = 100000; v < 100000000; v += 9973) values.push_back(v);
+  for (uint32_t v : values) {
+    char got[16], want[16];
+    ASSERT_EQ(std::string(got, WholeChars(got, v)), std::string(want, std::to_chars(want, want + 16, v).ptr)) << v;
+    if (v < 100000000) {
+      const uint64_t word = EightDigitText(v);
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(&word), 8), CFormat("%08u", v)) << v;
     }
   }
 }
