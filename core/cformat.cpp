@@ -421,11 +421,28 @@ RoundedSequence::RoundedSequence(int decimals)
       scale_(decimals >= 0 && decimals <= kLastExactPower ? kPowersOf10[decimals] : 0.0),
       quick_decimals_(std::endian::native == std::endian::little && decimals >= 1 && decimals <= kSequenceDecimals) {}
 
-RoundedSequence::Digits RoundedSequence::Split(uint64_t v) {
-  Digits digits;
-  for (int k = 0; k < 8; ++k, v /= 10) digits.low |= (v % 10) << (8 * k);
-  for (int k = 0; k < 8; ++k, v /= 10) digits.high |= (v % 10) << (8 * k);
-  return digits;
+// Each half's eight characters reversed, less the '0' in each byte. Along a
+// scan the difference between counts changes often (a step of 0.7 units
+// adds 0 or 1): this runs on nearly every line.
+DigitRun::Digits DigitRun::Split(uint64_t v) {
+  constexpr uint64_t kZeros = 0x30 * kEachByte;
+  const uint32_t high = static_cast<uint32_t>(v / 100000000), low = static_cast<uint32_t>(v % 100000000);
+  return {__builtin_bswap64(LaneDigits(low)) - kZeros, __builtin_bswap64(LaneDigits(high)) - kZeros};
+}
+
+FixedSequence::FixedSequence(int precision)
+    : precision_(precision),
+      quick_(std::endian::native == std::endian::little && precision >= 0 && precision <= kSequenceDecimals) {}
+
+char* FixedSequence::Next(char* dst, double value) {
+  // The count of units FixedChars would round to, when that is certain.
+  uint64_t q = 0;
+  if (quick_ && !std::signbit(value) && RoundCertain(value * kPowersOf10[precision_], q)) {
+    run_.Hold(q);
+    return run_.Write(dst, precision_, false);
+  }
+  run_.Drop();
+  return FixedChars(dst, value, precision_);
 }
 
 char* IntChars(char* dst, int64_t value) { return std::to_chars(dst, dst + 20, value).ptr; }

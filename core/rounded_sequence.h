@@ -1,5 +1,8 @@
-// The rounded positions of a scan written one after the other. Defined
-// here, inline, so that a writer's loop keeps the digits in registers.
+// The numbers of a scan written one after the other: positions that grow
+// by about a step each time. Their digits are kept from one to the next and
+// the difference is added to them, a few digits' work instead of a whole
+// conversion. Defined here, inline, so that a writer's loop keeps the
+// digits in registers.
 #pragma once
 
 #include <algorithm>
@@ -11,35 +14,48 @@
 
 namespace talvor {
 
-// RoundedChars(dst, value, decimals) for the positions of a scan, one
-// after the other: where a value rounds to at least the one before, the
-// difference is added to the digits already made, a few digits' work
-// instead of a whole conversion. Other values take RoundedChars itself.
-class RoundedSequence {
+// The decimal digits of a count of units below 10^15.
+class DigitRun {
  public:
-  explicit RoundedSequence(int decimals);
-  // dst: 330 characters.
-  char* Next(char* dst, double value) {
-    // Rounded half away from zero as RoundedChars does, without a branch on
-    // the fraction: along a scan it falls either side of a half at random.
-    const double p = value * scale_;
-    const bool quick = p >= 0.0 && p < kUnits;
-    const int64_t truncated = quick ? static_cast<int64_t>(p) : 0;
-    const uint64_t q = static_cast<uint64_t>(truncated) + (p - static_cast<double>(truncated) >= 0.5 ? 1u : 0u);
-    if (!quick_decimals_ || !quick || q >= static_cast<uint64_t>(kUnits)) {
-      held_ = false;
-      return RoundedChars(dst, value, decimals_);
-    }
-    if (held_ && q >= units_) Add(q - units_);
-    else digits_ = Split(q);
-    units_ = q;
+  // Takes count as the one held: where it is not below the count held
+  // before, the difference is added to the digits.
+  void Hold(uint64_t count) {
+    if (held_ && count >= count_) Add(count - count_);
+    else digits_ = Split(count);
+    count_ = count;
     held_ = true;
-    return Write(dst);
+  }
+  // The next count is made from scratch.
+  void Drop() { held_ = false; }
+
+  // The count over 10^decimals (0..9) as "%.*f" writes it, or with trim
+  // the fraction's trailing zeros dropped, and its point when none is left.
+  // dst: 40 characters.
+  char* Write(char* dst, int decimals, bool trim) const {
+    // The 16 characters in one 128-bit number, character k in byte k: each
+    // part is shifted down and stored whole, and nothing is read back from
+    // memory just written (a read spanning two recent stores stalls).
+    constexpr uint64_t kZeros = 0x30 * kEachByte;
+    using Text16 = unsigned __int128;
+    const uint64_t low = digits_.low, high = digits_.high;
+    const Text16 text = (static_cast<Text16>(__builtin_bswap64(low) | kZeros) << 64) | (__builtin_bswap64(high) | kZeros);
+    const int leading = high != 0 ? std::countl_zero(high) / 8 : 8 + (low != 0 ? std::countl_zero(low) / 8 : 8);
+    const int point = 16 - decimals;
+    const int first = std::min(leading, point - 1);
+    int trailing = low != 0 ? std::countr_zero(low) / 8 : 8 + ((high & 0xFF) != 0 ? 0 : 1);
+    trailing = trim ? std::min(trailing, decimals) : 0;
+    // Fixed-size stores; the end marks what counts.
+    const Text16 whole = text >> (8 * first);
+    std::memcpy(dst, &whole, 16);
+    dst += point - first;
+    if (trailing == decimals) return dst;
+    *dst++ = '.';
+    const Text16 fraction = text >> (8 * point);
+    std::memcpy(dst, &fraction, 16);
+    return dst + decimals - trailing;
   }
 
  private:
-  // Quick path bounds: values below 10^15 units (15 of the 16 digits held).
-  static constexpr double kUnits = 1e15;
   static constexpr uint64_t kEachByte = 0x0101010101010101ull;
   // 16 decimal digits as byte values, the last digit in the lowest byte of low.
   struct Digits {
@@ -66,38 +82,57 @@ class RoundedSequence {
     if (carry || step_.high != 0) digits_.high = AddDigits(digits_.high, step_.high, carry);
   }
 
-  char* Write(char* dst) const {
-    // The 16 characters in one 128-bit number, character k in byte k: each
-    // part is shifted down and stored whole, and nothing is read back from
-    // memory just written (a read spanning two recent stores stalls).
-    constexpr uint64_t kZeros = 0x30 * kEachByte;
-    using Text16 = unsigned __int128;
-    const uint64_t low = digits_.low, high = digits_.high;
-    const Text16 text = (static_cast<Text16>(__builtin_bswap64(low) | kZeros) << 64) | (__builtin_bswap64(high) | kZeros);
-    const int leading = high != 0 ? std::countl_zero(high) / 8 : 8 + (low != 0 ? std::countl_zero(low) / 8 : 8);
-    const int point = 16 - decimals_;
-    const int first = std::min(leading, point - 1);
-    int trailing = low != 0 ? std::countr_zero(low) / 8 : 8 + ((high & 0xFF) != 0 ? 0 : 1);
-    trailing = std::min(trailing, decimals_);
-    // Fixed-size stores; the end marks what counts.
-    const Text16 whole = text >> (8 * first);
-    std::memcpy(dst, &whole, 16);
-    dst += point - first;
-    if (trailing == decimals_) return dst;
-    *dst++ = '.';
-    const Text16 fraction = text >> (8 * point);
-    std::memcpy(dst, &fraction, 16);
-    return dst + decimals_ - trailing;
-  }
-
-  int decimals_;
-  double scale_;
-  bool quick_decimals_;  // 1..9 decimals, on a little-endian machine
-  bool held_ = false;    // digits_ holds units_
-  uint64_t units_ = 0;
+  bool held_ = false;  // digits_ holds count_
+  uint64_t count_ = 0;
   Digits digits_;
   uint64_t difference_ = 0;  // the last difference added, and its digits
   Digits step_;
+};
+
+// RoundedChars(dst, value, decimals) for the positions of a scan, one
+// after the other. Values that are negative or too large for the digits
+// take RoundedChars itself.
+class RoundedSequence {
+ public:
+  explicit RoundedSequence(int decimals);
+  // dst: 330 characters.
+  char* Next(char* dst, double value) {
+    // Rounded half away from zero as RoundedChars does, without a branch on
+    // the fraction: along a scan it falls either side of a half at random.
+    const double p = value * scale_;
+    const bool quick = p >= 0.0 && p < kUnits;
+    const int64_t truncated = quick ? static_cast<int64_t>(p) : 0;
+    const uint64_t q = static_cast<uint64_t>(truncated) + (p - static_cast<double>(truncated) >= 0.5 ? 1u : 0u);
+    if (!quick_decimals_ || !quick || q >= static_cast<uint64_t>(kUnits)) {
+      run_.Drop();
+      return RoundedChars(dst, value, decimals_);
+    }
+    run_.Hold(q);
+    return run_.Write(dst, decimals_, true);
+  }
+
+ private:
+  // Quick path bounds: values below 10^15 units (15 of the 16 digits held).
+  static constexpr double kUnits = 1e15;
+  int decimals_;
+  double scale_;
+  bool quick_decimals_;  // 1..9 decimals, on a little-endian machine
+  DigitRun run_;
+};
+
+// FixedChars(dst, value, precision) for the abscissas of a scan summed
+// step by step, one after the other; negative values, those near a
+// rounding tie and precisions beyond 0..9 take FixedChars itself.
+class FixedSequence {
+ public:
+  explicit FixedSequence(int precision);
+  // dst: 330 + precision characters.
+  char* Next(char* dst, double value);
+
+ private:
+  int precision_;
+  bool quick_;
+  DigitRun run_;
 };
 
 }  // namespace talvor

@@ -26,6 +26,7 @@
 #include "formats/registry.h"
 #include "core/export_source.h"
 #include "core/file_time.h"
+#include "core/rounded_sequence.h"
 #include "core/scanned_axis.h"
 
 namespace talvor {
@@ -423,12 +424,16 @@ char* PlotsoLines(char* line, std::size_t room, const float* values, int32_t cou
                   int32_t& first, double& x) {
   char* const last = line + room - (kDataLineCapacity + 2);
   double abscissa = x;
+  FixedSequence abscissas(decimals);
   int32_t i = first;
   for (; i < count && line <= last; ++i) {
-    const std::size_t n = FormatDataLine(line, abscissa, decimals, values[i]);
-    line[n] = '\r';
-    line[n + 1] = '\n';
-    line += n + 2;
+    // FormatDataLine's text, the abscissa's digits carried on from the last.
+    char* end = abscissas.Next(line, abscissa);
+    *end++ = ' ';
+    end = TrimmedValueChars(end, values[i]);
+    end[0] = '\r';
+    end[1] = '\n';
+    line = end + 2;
     abscissa += step;
   }
   first = i;

@@ -222,6 +222,41 @@ TEST(RoundedSequence, SameTextAsRoundedChars) {
   }
 }
 
+// Values a scan's running sum takes, for the sequences below: steps that
+// carry into new digits and decades, ties, jumps either way, negatives,
+// zeros and values beyond the quick paths.
+std::vector<double> RunningSums(double start, double step, int count) {
+  std::vector<double> sums;
+  double x = start;
+  for (int i = 0; i < count; ++i, x += step) {
+    double v = x;
+    if (i % 5000 == 4999) x = -x;                  // a jump, to a negative run
+    if (i % 7777 == 7776) v = -0.0;
+    if (i % 8191 == 8190) v = 0.0;
+    if (i % 9001 == 9000) v = 99999.99999 + i * 1e-7;  // carries through the whole part
+    if (i % 9999 == 9998) v = 2e15;
+    if (i % 6007 == 6006) v = kNaN;
+    if (i % 6011 == 6010) v = 0.125;                // a tie at two decimals
+    sums.push_back(v);
+  }
+  return sums;
+}
+
+const double kSequenceSteps[] = {0.00007, 0.02, 0.05252112726, 1.0, 0.1, 1e-9, 1.0 / 3.0, 7.5, 0.0, -0.01};
+
+TEST(FixedSequence, SameTextAsFixedChars) {
+  for (int precision : {0, 1, 2, 3, 5, 8, 9, 12}) {
+    for (double step : kSequenceSteps) {
+      FixedSequence sequence(precision);
+      for (double x : RunningSums(precision % 2 ? 9.99 : 0.00005, step, 20000)) {
+        char got[400], want[400];
+        const std::string a(got, sequence.Next(got, x)), b(want, FixedChars(want, x, precision));
+        ASSERT_EQ(a, b) << x << " precision " << precision << " step " << step;
+      }
+    }
+  }
+}
+
 TEST(FormatIntRight, SameFieldsAsPrintf) {
   const int32_t values[] = {0, 7, -7, 10, 99, 100, -100, 109, 12345, 999999, 1000000, -9999999, 123456789,
                             2147483647, -2147483647 - 1};
