@@ -445,6 +445,20 @@ char* FixedSequence::Next(char* dst, double value) {
   return FixedChars(dst, value, precision_);
 }
 
+char* GeneralSequence::Next(char* dst, double value) {
+  if (!(value >= low_ && value < high_)) {
+    if (!(value >= 1e-4 && value < 1e6)) return GeneralChars(dst, value);
+    decade_ = DecadeOf(value);
+    low_ = kDecades[decade_ + 4];
+    high_ = decade_ < 5 ? kDecades[decade_ + 5] : 1e6;
+  }
+  // GeneralChars' fixed-notation path from its decade on.
+  const double p = value * kPowersOf10[5 - decade_];
+  uint64_t q = 0;
+  if (p >= 1e5 && RoundCertain(p, q) && q < 1000000) return SixDigitsPointed(dst, static_cast<uint32_t>(q), 5 - decade_);
+  return GeneralChars(dst, value);
+}
+
 char* IntChars(char* dst, int64_t value) { return std::to_chars(dst, dst + 20, value).ptr; }
 
 uint64_t EightDigitText(uint32_t value) { return LaneDigits(value); }

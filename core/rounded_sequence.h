@@ -135,4 +135,19 @@ class FixedSequence {
   DigitRun run_;
 };
 
+// GeneralChars(dst, value) ("%g") for the abscissas of a scan, one after
+// the other: the decade of the last one is kept, and a value within it
+// goes straight to its six digits. Values outside the fixed-notation
+// decades, negative ones and those near a rounding tie take GeneralChars.
+class GeneralSequence {
+ public:
+  // dst: 16 characters.
+  char* Next(char* dst, double value);
+
+ private:
+  int decade_ = 0;
+  // The values of that decade; none at first.
+  double low_ = 1.0, high_ = 0.0;
+};
+
 }  // namespace talvor

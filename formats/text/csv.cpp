@@ -9,6 +9,7 @@
 #include "core/cformat.h"
 #include "core/export_source.h"
 #include "core/output_file.h"
+#include "core/rounded_sequence.h"
 #include "formats/common/range_positions.h"
 #include "formats/registry.h"
 #include "core/scanned_axis.h"
@@ -174,6 +175,7 @@ struct PointRows {
   int64_t count;
   int64_t next = 0;
   double x, step;
+  GeneralSequence sequence;  // the decade of the last running sum written
 };
 
 char* PointRows::Write(char* row, std::size_t room) {
@@ -185,8 +187,9 @@ char* PointRows::Write(char* row, std::size_t room) {
   char* const last = row + room - kRowCapacity;
   int64_t i = next;
   double position = x;  // positions as listed, else one running sum from the start
+  GeneralSequence sums = sequence;
   for (; i < end_row && row <= last; ++i) {
-    char* end = GeneralChars(row, positions ? positions[i] : position);
+    char* end = positions ? GeneralChars(row, positions[i]) : sums.Next(row, position);
     *end++ = ',';
     end = GeneralChars(end, exact ? exact[i] : static_cast<double>(counts[i]));
     end[0] = '\r';
@@ -196,6 +199,7 @@ char* PointRows::Write(char* row, std::size_t room) {
   }
   next = i;
   x = position;
+  sequence = sums;
   return row;
 }
 

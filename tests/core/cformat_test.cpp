@@ -257,6 +257,28 @@ TEST(FixedSequence, SameTextAsFixedChars) {
   }
 }
 
+// Across every decade and its bounds, both ways, and the values beyond.
+TEST(GeneralSequence, SameTextAsGeneralChars) {
+  for (double start : {10.0, 0.00009, 0.99995, 99999.0, 999990.0, 0.0001}) {
+    for (double step : kSequenceSteps) {
+      GeneralSequence sequence;
+      for (double x : RunningSums(start, step * start, 20000)) {
+        char got[40], want[40];
+        const std::string a(got, sequence.Next(got, x)), b(want, GeneralChars(want, x));
+        ASSERT_EQ(a, b) << x << " start " << start << " step " << step;
+      }
+    }
+  }
+  GeneralSequence sequence;
+  for (int x = -5; x <= 6; ++x) {
+    const double power = std::pow(10.0, x);
+    for (double v : {power, std::nextafter(power, kInf), std::nextafter(power, -kInf), power * 9.999995, power / 2}) {
+      char got[40], want[40];
+      ASSERT_EQ(std::string(got, sequence.Next(got, v)), std::string(want, GeneralChars(want, v))) << v;
+    }
+  }
+}
+
 TEST(FormatIntRight, SameFieldsAsPrintf) {
   const int32_t values[] = {0, 7, -7, 10, 99, 100, -100, 109, 12345, 999999, 1000000, -9999999, 123456789,
                             2147483647, -2147483647 - 1};
