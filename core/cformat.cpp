@@ -134,7 +134,7 @@ double RoundHalfAway(double x) {
 // p (0 <= p < 1e15) is a product rounded once, so it lies within half its
 // ulp (at most p * 2^-53) of the exact one. Close to a half, false: the
 // caller leaves the rounding to std::to_chars.
-bool RoundCertain(double p, uint64_t& q) {
+[[gnu::always_inline]] inline bool RoundCertain(double p, uint64_t& q) {
   if (!(p >= 0.0 && p < 1e15)) return false;
   const uint64_t whole = static_cast<uint64_t>(static_cast<int64_t>(p));
   const double fraction = p - static_cast<double>(whole);  // exact
@@ -214,7 +214,7 @@ char* TrimmedPointedChars(char* dst, uint64_t q, int decimals) {
 // dropped. The text is made in a register (first character in the lowest
 // byte) and placed with whole stores: no byte is read back from memory, and
 // the zeros are counted without a branch per digit. dst: 16 characters.
-char* SixDigitsPointed(char* dst, uint32_t q, int decimals) {
+[[gnu::always_inline]] inline char* SixDigitsPointed(char* dst, uint32_t q, int decimals) {
   static_assert(std::endian::native == std::endian::little);
   uint16_t pair[3];
   std::memcpy(&pair[0], kDigitPairs + 2 * (q / 10000), 2);

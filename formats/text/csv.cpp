@@ -5,6 +5,7 @@
 #include "formats/text/csv.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "core/cformat.h"
 #include "core/export_source.h"
@@ -151,6 +152,18 @@ void RangeHeaderRows(CsvRows& rows, const RawRangeHeader& r) {
   rows.CodedIfListed("Scan Type", Vocabulary::ShortScanType, r.scan_type);
 }
 
+// GeneralChars of a count: a whole one from 0 up to 10^6 is its digits (the
+// bits of a float of either sign up to 10^6 compare as integers, and a
+// negative one's sign bit makes them large).
+char* CountChars(char* dst, float count) {
+  constexpr uint32_t kMillionBits = 0x49742400;  // 1e6f
+  if (std::bit_cast<uint32_t>(count) < kMillionBits) {
+    const uint32_t whole = static_cast<uint32_t>(count);
+    if (static_cast<float>(whole) == count) return WholeChars(dst, whole);
+  }
+  return GeneralChars(dst, static_cast<double>(count));
+}
+
 // Two numbers of at most 16 characters each, a comma and the line end.
 constexpr std::size_t kRowCapacity = 40;
 // Rows are made in blocks of the output's room this large.
@@ -191,7 +204,7 @@ char* PointRows::Write(char* row, std::size_t room) {
   for (; i < end_row && row <= last; ++i) {
     char* end = positions ? GeneralChars(row, positions[i]) : sums.Next(row, position);
     *end++ = ',';
-    end = GeneralChars(end, exact ? exact[i] : static_cast<double>(counts[i]));
+    end = exact ? GeneralChars(end, exact[i]) : CountChars(end, counts[i]);
     end[0] = '\r';
     end[1] = '\n';
     row = end + 2;
