@@ -32,6 +32,7 @@ class DigitRun {
   // the fraction's trailing zeros dropped, and its point when none is left.
   // dst: 40 characters.
   char* Write(char* dst, int decimals, bool trim) const {
+    if (digits_.high == 0 && decimals <= 7) return WriteEight(dst, decimals, trim);
     // The 16 characters in one 128-bit number, character k in byte k: each
     // part is shifted down and stored whole, and nothing is read back from
     // memory just written (a read spanning two recent stores stalls).
@@ -57,6 +58,25 @@ class DigitRun {
 
  private:
   static constexpr uint64_t kEachByte = 0x0101010101010101ull;
+
+  // Write for a count below 10^8 with at most 7 decimals: the same steps on
+  // the eight characters of one word.
+  char* WriteEight(char* dst, int decimals, bool trim) const {
+    const uint64_t low = digits_.low;
+    const uint64_t text = __builtin_bswap64(low) | 0x30 * kEachByte;
+    const int point = 8 - decimals;
+    const int first = std::min(low != 0 ? std::countl_zero(low) / 8 : 8, point - 1);
+    const int trailing = trim ? std::min(low != 0 ? std::countr_zero(low) / 8 : 8, decimals) : 0;
+    const uint64_t whole = text >> (8 * first);
+    std::memcpy(dst, &whole, 8);
+    dst += point - first;
+    if (trailing == decimals) return dst;  // always so for 0 decimals
+    *dst++ = '.';
+    const uint64_t fraction = text >> (8 * point);
+    std::memcpy(dst, &fraction, 8);
+    return dst + decimals - trailing;
+  }
+
   // 16 decimal digits as byte values, the last digit in the lowest byte of low.
   struct Digits {
     uint64_t low = 0, high = 0;
