@@ -505,30 +505,31 @@ void CFormatAppend(std::string& out, const char* format, ...) {
   va_end(args);
 }
 
-// Made in a register (its last character first, each shifted in below the
-// ones after it) and placed with one store: no store is read back, which
-// stalls the processor when the read spans several earlier stores.
+// Made in a register from the digits' text (first character in the lowest
+// byte), with the point and zeros after it and the sign and blanks before,
+// and placed with one store: no store is read back, which stalls the
+// processor when the read spans several earlier stores.
 std::size_t WholeField8(char* dst, uint32_t whole, bool negative, int width, int decimals) {
   if constexpr (std::endian::native != std::endian::little) return 0;
-  uint64_t field = 0;
-  int n = 0;
-  for (; n < decimals && n < 8; ++n) field = (field << 8) | '0';
-  if (decimals > 0) field = (field << 8) | '.', ++n;
-  if (n >= 8) return 0;
-  do {
-    field = (field << 8) | static_cast<uint64_t>('0' + whole % 10);
-    whole /= 10;
-    ++n;
-  } while (whole > 0 && n < 8);
-  if (whole > 0) return 0;
-  if (negative) {
-    if (n == 8) return 0;
-    field = (field << 8) | '-', ++n;
+  if (whole >= 100000000u || decimals < 0 || decimals > 6) return 0;
+  uint64_t text = 0;
+  int digits = 0;
+  if (whole < 10000) {
+    text = kSmallNumberTexts[whole];
+    digits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000);
+  } else {
+    const uint64_t eight = LaneDigits(whole);
+    const int zeros = std::countr_zero(eight ^ 0x3030303030303030ull) / 8;
+    text = eight >> (8 * zeros);
+    digits = 8 - zeros;
   }
+  const int n = (negative ? 1 : 0) + digits + (decimals > 0 ? decimals + 1 : 0);
   const int pad = width > n ? width - n : 0;
   if (pad + n > 8) return 0;
-  if (pad > 0) field = (field << (8 * pad)) | (0x2020202020202020ull >> (8 * (8 - pad)));
-  std::memcpy(dst, &field, 8);
+  if (decimals > 0) text |= ('.' | (0x3030303030303030ull >> (8 * (7 - decimals)) & ~uint64_t{0xFF})) << (8 * digits);
+  if (negative) text = (text << 8) | '-';
+  if (pad > 0) text = (text << (8 * pad)) | (0x2020202020202020ull >> (8 * (8 - pad)));
+  std::memcpy(dst, &text, 8);
   return static_cast<std::size_t>(pad + n);
 }
 

@@ -310,6 +310,31 @@ TEST(WholeChars, SameTextAsToChars) {
   }
 }
 
+// Whole numbers either side of each digit count (the table's and the lane
+// path's), with a sign, blanks and zero decimals: printf's "%*.*f" wherever
+// it takes at most 8 characters, nothing written (0) where it takes more.
+TEST(WholeField8, SameFieldsAsPrintf) {
+  const uint32_t values[] = {0, 7, 9, 10, 99, 100, 999, 1000, 9999, 10000, 12345, 99999, 100000, 1234567, 9999999,
+                             10000000, 99999999, 100000000, 4294967295u};
+  for (uint32_t v : values) {
+    for (bool negative : {false, true}) {
+      for (int width = -1; width <= 9; ++width) {
+        for (int decimals = 0; decimals <= 8; ++decimals) {
+          const double value = negative ? -static_cast<double>(v) : static_cast<double>(v);
+          const std::string want = CFormat("%*.*f", width < 0 ? 0 : width, decimals, value);
+          char buf[16];
+          const std::size_t n = WholeField8(buf, v, negative, width, decimals);
+          if (want.size() > 8) {
+            ASSERT_EQ(n, 0u) << want;
+          } else {
+            ASSERT_EQ(std::string(buf, n), want) << v << " width " << width << " decimals " << decimals;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(IntChars, FullRange) {
   const int64_t cases[] = {0, 7, -7, 10, -10, 2147483647, -2147483647 - 1, std::numeric_limits<int64_t>::max(),
                            std::numeric_limits<int64_t>::min()};
