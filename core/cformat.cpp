@@ -68,7 +68,7 @@ constexpr char kDigitPairs[] =
 // halves of four digits in 32-bit lanes, split into pairs in 16-bit lanes
 // (x * 10486 >> 20 is x / 100 for x < 10^4), then into digits in bytes
 // (x * 103 >> 10 is x / 10 for x < 100). No lane overflows into the next.
-uint64_t LaneDigits(uint32_t value) {
+[[gnu::always_inline]] inline uint64_t LaneDigits(uint32_t value) {
   const uint64_t halves = value / 10000 | static_cast<uint64_t>(value % 10000) << 32;
   const uint64_t pairs_high = (halves * 10486) >> 20 & 0x0000007F0000007Full;
   const uint64_t pairs = pairs_high | (halves - 100 * pairs_high) << 16;
@@ -76,8 +76,8 @@ uint64_t LaneDigits(uint32_t value) {
   return (tens | (pairs - 10 * tens) << 8) | 0x3030303030303030ull;
 }
 
-// The text of every number below 10^4, first digit in the lowest byte, for
-// the counts most patterns hold: one load instead of a digit loop.
+// Every number's text below 10^4 made at compile time, for the counts
+// most patterns hold: one load instead of a digit loop.
 constexpr std::array<uint32_t, 10000> SmallNumberTexts() {
   std::array<uint32_t, 10000> texts{};
   for (uint32_t v = 0; v < texts.size(); ++v) {
@@ -87,7 +87,12 @@ constexpr std::array<uint32_t, 10000> SmallNumberTexts() {
   }
   return texts;
 }
-constexpr std::array<uint32_t, 10000> kSmallNumberTexts = SmallNumberTexts();
+
+}  // namespace
+
+constinit const std::array<uint32_t, 10000> kSmallNumberTexts = SmallNumberTexts();
+
+namespace {
 
 // The text of value < 10^4 with one load and one store. dst: 4 characters.
 char* SmallWholeChars(char* dst, uint32_t value) {

@@ -3,6 +3,7 @@
 // comma). Every writer and the listing format numbers through these.
 #pragma once
 
+#include <array>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,14 @@ char* WholeChars(char* dst, uint32_t value);
 // Eight decimal digits of value < 10^8, zero-filled, in one little-endian
 // word: the first digit in the lowest byte.
 uint64_t EightDigitText(uint32_t value);
+// The text of every number below 10^4 in the low bytes of a word, first
+// character in the lowest byte, the rest 0.
+extern const std::array<uint32_t, 10000> kSmallNumberTexts;
+// The text of value < 10^4 as above, and its length in digits.
+inline uint32_t SmallNumberText(uint32_t value, int& digits) {
+  digits = 1 + (value >= 10) + (value >= 100) + (value >= 1000);
+  return kSmallNumberTexts[value];
+}
 
 // 1234567 -> "1,234,567": counts in messages a person reads.
 std::string GroupDigits(int64_t value);
