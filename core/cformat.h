@@ -51,7 +51,7 @@ char* RoundedChars(char* dst, double value, int decimals);
 char* IntChars(char* dst, int64_t value);
 // The decimal digits of value, no sign. Below 10^8 (every count a float32
 // holds exactly) the text is made in a register and placed with one 8-byte
-// store. dst: 10 characters, and at least 8.
+// store. dst: 10 characters.
 char* WholeChars(char* dst, uint32_t value);
 // Eight decimal digits of value < 10^8, zero-filled, in one little-endian
 // word: the first digit in the lowest byte.

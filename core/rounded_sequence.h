@@ -1,8 +1,9 @@
 // The numbers of a scan written one after the other: positions that grow
 // by about a step each time. Their digits are kept from one to the next and
 // the difference is added to them, a few digits' work instead of a whole
-// conversion. Defined here, inline, so that a writer's loop keeps the
-// digits in registers.
+// conversion ("%g" keeps the decade of the last one instead). Defined
+// here, inline where it counts, so that a writer's loop keeps the digits in
+// registers.
 #pragma once
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 
 namespace talvor {
 
-// The decimal digits of a count of units below 10^15.
+// The decimal digits of a count of units below 10^16.
 class DigitRun {
  public:
   // Takes count as the one held: where it is not below the count held
