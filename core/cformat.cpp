@@ -1,6 +1,8 @@
 #include "core/cformat.h"
+#include "core/rounded_sequence.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <clocale>
@@ -62,6 +64,42 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Digit by digit in lanes of one word, no table and no division: the two
+// halves of four digits in 32-bit lanes, split into pairs in 16-bit lanes
+// (x * 10486 >> 20 is x / 100 for x < 10^4), then into digits in bytes
+// (x * 103 >> 10 is x / 10 for x < 100). No lane overflows into the next.
+[[gnu::always_inline]] inline uint64_t LaneDigits(uint32_t value) {
+  const uint64_t halves = value / 10000 | static_cast<uint64_t>(value % 10000) << 32;
+  const uint64_t pairs_high = (halves * 10486) >> 20 & 0x0000007F0000007Full;
+  const uint64_t pairs = pairs_high | (halves - 100 * pairs_high) << 16;
+  const uint64_t tens = (pairs * 103) >> 10 & 0x000F000F000F000Full;
+  return (tens | (pairs - 10 * tens) << 8) | 0x3030303030303030ull;
+}
+
+// Every number's text below 10^4 made at compile time, for the counts
+// most patterns hold: one load instead of a digit loop.
+constexpr std::array<uint32_t, 10000> SmallNumberTexts() {
+  std::array<uint32_t, 10000> texts{};
+  for (uint32_t v = 0; v < texts.size(); ++v) {
+    const int digits = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4;
+    uint32_t rest = v;
+    for (int k = digits - 1; k >= 0; --k, rest /= 10) texts[v] |= ('0' + rest % 10) << (8 * k);
+  }
+  return texts;
+}
+
+}  // namespace
+
+constinit const std::array<uint32_t, 10000> kSmallNumberTexts = SmallNumberTexts();
+
+namespace {
+
+// The text of value < 10^4 with one load and one store. dst: 4 characters.
+char* SmallWholeChars(char* dst, uint32_t value) {
+  std::memcpy(dst, &kSmallNumberTexts[value], 4);
+  return dst + 1 + (value >= 10) + (value >= 100) + (value >= 1000);
+}
+
 // Decimal digits of v (1 for 0). v | 1 has as many digits as v.
 int DigitCount(uint64_t v) {
   v |= 1;
@@ -101,7 +139,7 @@ double RoundHalfAway(double x) {
 // p (0 <= p < 1e15) is a product rounded once, so it lies within half its
 // ulp (at most p * 2^-53) of the exact one. Close to a half, false: the
 // caller leaves the rounding to std::to_chars.
-bool RoundCertain(double p, uint64_t& q) {
+[[gnu::always_inline]] inline bool RoundCertain(double p, uint64_t& q) {
   if (!(p >= 0.0 && p < 1e15)) return false;
   const uint64_t whole = static_cast<uint64_t>(static_cast<int64_t>(p));
   const double fraction = p - static_cast<double>(whole);  // exact
@@ -181,7 +219,7 @@ char* TrimmedPointedChars(char* dst, uint64_t q, int decimals) {
 // dropped. The text is made in a register (first character in the lowest
 // byte) and placed with whole stores: no byte is read back from memory, and
 // the zeros are counted without a branch per digit. dst: 16 characters.
-char* SixDigitsPointed(char* dst, uint32_t q, int decimals) {
+[[gnu::always_inline]] inline char* SixDigitsPointed(char* dst, uint32_t q, int decimals) {
   static_assert(std::endian::native == std::endian::little);
   uint16_t pair[3];
   std::memcpy(&pair[0], kDigitPairs + 2 * (q / 10000), 2);
@@ -257,18 +295,6 @@ char* FewestDecimalsChars(char* dst, float value, float a) {
   return nullptr;
 }
 
-// Eight digits of v (< 10^8), zero-filled, as one word (first digit in the
-// lowest byte): four pair lookups, no byte stored and read back.
-uint64_t EightDigits(uint32_t v) {
-  uint16_t pair[4];
-  std::memcpy(&pair[0], kDigitPairs + 2 * (v / 1000000), 2);
-  std::memcpy(&pair[1], kDigitPairs + 2 * (v / 10000 % 100), 2);
-  std::memcpy(&pair[2], kDigitPairs + 2 * (v / 100 % 100), 2);
-  std::memcpy(&pair[3], kDigitPairs + 2 * (v % 100), 2);
-  return pair[0] | static_cast<uint64_t>(pair[1]) << 16 | static_cast<uint64_t>(pair[2]) << 32 |
-         static_cast<uint64_t>(pair[3]) << 48;
-}
-
 // "%.*f" of a (0 <= a < 2^31) to 1..8 decimals, as scan positions are: the
 // whole part taken from a, the fraction q less it, its digits placed with
 // one store. q is a * 10^precision rounded, never less than the whole part's
@@ -283,7 +309,7 @@ char* SmallFixedChars(char* dst, double a, uint64_t q, int precision) {
   }
   dst = std::to_chars(dst, dst + 10, whole).ptr;
   *dst++ = '.';
-  const uint64_t digits = EightDigits(static_cast<uint32_t>(fraction * kIntPowersOf10[8 - precision]));
+  const uint64_t digits = LaneDigits(static_cast<uint32_t>(fraction * kIntPowersOf10[8 - precision]));
   std::memcpy(dst, &digits, 8);
   return dst + precision;
 }
@@ -297,7 +323,7 @@ char* FixedChars(char* dst, double value, int precision) {
     const uint32_t whole = static_cast<uint32_t>(a);
     if (static_cast<double>(whole) == a) {
       if (std::signbit(value)) *dst++ = '-';
-      dst = std::to_chars(dst, dst + 10, whole).ptr;
+      dst = WholeChars(dst, whole);
       if (precision > 0) {
         *dst++ = '.';
         std::memset(dst, '0', static_cast<std::size_t>(precision));
@@ -317,6 +343,21 @@ char* FixedChars(char* dst, double value, int precision) {
       .ptr;
 }
 
+namespace {
+
+// The largest x in -4..5 with a >= kDecades[x + 4] (-4 when none), for
+// 1e-4 <= a < 1e6: floor(e log10 2) for a's binary exponent e is that x or
+// one either side of it ((e * 1233) >> 12 is that floor here).
+int DecadeOf(double a) {
+  const int binary = static_cast<int>(std::bit_cast<uint64_t>(a) >> 52) - 1023;
+  const int x = std::clamp((binary * 1233) >> 12, -4, 5);
+  if (x < 5 && a >= kDecades[x + 5]) return x + 1;
+  if (x > -4 && a < kDecades[x + 4]) return x - 1;
+  return x;
+}
+
+}  // namespace
+
 char* GeneralChars(char* dst, double value) {
   const double a = std::fabs(value);
   if (a == 0.0) {
@@ -329,15 +370,14 @@ char* GeneralChars(char* dst, double value) {
     const uint32_t whole = static_cast<uint32_t>(a);
     if (static_cast<double>(whole) == a) {
       if (std::signbit(value)) *dst++ = '-';
-      return std::to_chars(dst, dst + 7, whole).ptr;
+      return whole < 10000 ? SmallWholeChars(dst, whole) : WholeChars(dst, whole);
     }
   }
   // From 1e-4 up to 1e6 "%g" writes fixed notation, with 5 - x decimals
   // for a value of ten's exponent x. The table's powers below 1 are not
   // exact: a value they misplace fails the digit count check below.
   if (a >= 1e-4 && a < 1e6) {
-    int x = 5;
-    while (x > -4 && a < kDecades[x + 4]) --x;
+    const int x = DecadeOf(a);
     const double p = a * kPowersOf10[5 - x];
     uint64_t q = 0;
     if (p >= 1e5 && RoundCertain(p, q) && q < 1000000) {
@@ -355,7 +395,8 @@ char* ShortestChars(char* dst, float value) {
     const int32_t whole = static_cast<int32_t>(a);
     if (static_cast<float>(whole) == a) {
       if (value < 0) *dst++ = '-';
-      return std::to_chars(dst, dst + 12, whole).ptr;
+      return whole < 10000 ? SmallWholeChars(dst, static_cast<uint32_t>(whole))
+                           : WholeChars(dst, static_cast<uint32_t>(whole));
     }
     if (char* end = FewestDecimalsChars(dst, value, a)) return end;
   }
@@ -378,86 +419,66 @@ char* RoundedChars(char* dst, double value, int decimals) {
   return std::to_chars(dst, dst + 330, rounded, std::chars_format::fixed).ptr;
 }
 
-namespace {
-
-// Quick path bounds: fractions of up to 9 digits and values below 10^15
-// units (15 of the 16 digits held).
 constexpr int kSequenceDecimals = 9;
-constexpr double kSequenceUnits = 1e15;
-constexpr uint64_t kEachByte = 0x0101010101010101ull;
-
-// The 16 decimal digits of v (< 10^16) as byte values, the last digit in
-// the lowest byte of low.
-void SplitDigits(uint64_t v, uint64_t& low, uint64_t& high) {
-  low = high = 0;
-  for (int k = 0; k < 8; ++k, v /= 10) low |= (v % 10) << (8 * k);
-  for (int k = 0; k < 8; ++k, v /= 10) high |= (v % 10) << (8 * k);
-}
-
-// a + b + carry in eight decimal digits at once: 246 added to each byte
-// makes a digit sum of 10 or more overflow into the next byte, which is
-// the decimal carry; the bytes that did not overflow give the 246 back.
-uint64_t AddDigits(uint64_t a, uint64_t b, bool& carry) {
-  uint64_t sum = 0;
-  carry = __builtin_add_overflow(a + 0xF6 * kEachByte, b + (carry ? 1 : 0), &sum);
-  return sum - ((sum >> 7) & kEachByte) * 0xF6;
-}
-
-}  // namespace
 
 RoundedSequence::RoundedSequence(int decimals)
-    : decimals_(decimals), scale_(decimals >= 0 && decimals <= kLastExactPower ? kPowersOf10[decimals] : 0.0) {}
+    : decimals_(decimals),
+      scale_(decimals >= 0 && decimals <= kLastExactPower ? kPowersOf10[decimals] : 0.0),
+      quick_decimals_(std::endian::native == std::endian::little && decimals >= 1 && decimals <= kSequenceDecimals) {}
 
-char* RoundedSequence::Next(char* dst, double value) {
-  const double units = RoundHalfAway(value * scale_);
-  if (std::endian::native != std::endian::little || decimals_ < 1 || decimals_ > kSequenceDecimals ||
-      !(units >= 0.0 && units < kSequenceUnits)) {
-    held_ = false;
-    return RoundedChars(dst, value, decimals_);
-  }
-  const uint64_t q = static_cast<uint64_t>(static_cast<int64_t>(units));
-  if (held_ && q >= units_) Add(q - units_);
-  else SplitDigits(q, low_, high_);
-  units_ = q;
-  held_ = true;
-  return Write(dst);
-}
-
-void RoundedSequence::Add(uint64_t difference) {
-  if (difference != difference_) {
-    difference_ = difference;
-    SplitDigits(difference, difference_low_, difference_high_);
-  }
-  bool carry = false;
-  low_ = AddDigits(low_, difference_low_, carry);
-  if (carry || difference_high_ != 0) high_ = AddDigits(high_, difference_high_, carry);
-}
-
-char* RoundedSequence::Write(char* dst) const {
-  // The 16 characters in one 128-bit number, character k in byte k: each
-  // part is shifted down and stored whole, and nothing is read back from
-  // memory just written (a read spanning two recent stores stalls).
+// Each half's eight characters reversed, less the '0' in each byte. Along a
+// scan the difference between counts changes often (a step of 0.7 units
+// adds 0 or 1): this runs on nearly every line.
+DigitRun::Digits DigitRun::Split(uint64_t v) {
   constexpr uint64_t kZeros = 0x30 * kEachByte;
-  using Text16 = unsigned __int128;
-  const Text16 text = (static_cast<Text16>(__builtin_bswap64(low_) | kZeros) << 64) |
-                      (__builtin_bswap64(high_) | kZeros);
-  const int leading = high_ != 0 ? std::countl_zero(high_) / 8 : 8 + (low_ != 0 ? std::countl_zero(low_) / 8 : 8);
-  const int point = 16 - decimals_;
-  const int first = std::min(leading, point - 1);
-  int trailing = low_ != 0 ? std::countr_zero(low_) / 8 : 8 + ((high_ & 0xFF) != 0 ? 0 : 1);
-  trailing = std::min(trailing, decimals_);
-  // Fixed-size stores; the end marks what counts.
-  const Text16 whole = text >> (8 * first);
-  std::memcpy(dst, &whole, 16);
-  dst += point - first;
-  if (trailing == decimals_) return dst;
-  *dst++ = '.';
-  const Text16 fraction = text >> (8 * point);
-  std::memcpy(dst, &fraction, 16);
-  return dst + decimals_ - trailing;
+  const uint32_t high = static_cast<uint32_t>(v / 100000000), low = static_cast<uint32_t>(v % 100000000);
+  return {__builtin_bswap64(LaneDigits(low)) - kZeros, __builtin_bswap64(LaneDigits(high)) - kZeros};
+}
+
+FixedSequence::FixedSequence(int precision)
+    : precision_(precision),
+      quick_(std::endian::native == std::endian::little && precision >= 0 && precision <= kSequenceDecimals) {}
+
+char* FixedSequence::Next(char* dst, double value) {
+  // The count of units FixedChars would round to, when that is certain.
+  uint64_t q = 0;
+  if (quick_ && !std::signbit(value) && RoundCertain(value * kPowersOf10[precision_], q)) {
+    run_.Hold(q);
+    return run_.Write(dst, precision_, false);
+  }
+  run_.Drop();
+  return FixedChars(dst, value, precision_);
+}
+
+char* GeneralSequence::Next(char* dst, double value) {
+  if (!(value >= low_ && value < high_)) {
+    if (!(value >= 1e-4 && value < 1e6)) return GeneralChars(dst, value);
+    decade_ = DecadeOf(value);
+    low_ = kDecades[decade_ + 4];
+    high_ = decade_ < 5 ? kDecades[decade_ + 5] : 1e6;
+  }
+  // GeneralChars' fixed-notation path from its decade on.
+  const double p = value * kPowersOf10[5 - decade_];
+  uint64_t q = 0;
+  if (p >= 1e5 && RoundCertain(p, q) && q < 1000000) return SixDigitsPointed(dst, static_cast<uint32_t>(q), 5 - decade_);
+  return GeneralChars(dst, value);
 }
 
 char* IntChars(char* dst, int64_t value) { return std::to_chars(dst, dst + 20, value).ptr; }
+
+uint64_t EightDigitText(uint32_t value) { return LaneDigits(value); }
+
+char* WholeChars(char* dst, uint32_t value) {
+  static_assert(std::endian::native == std::endian::little);
+  if (value < 10000) return SmallWholeChars(dst, value);
+  if (value >= 100000000u) return std::to_chars(dst, dst + 10, value).ptr;
+  const uint64_t text = LaneDigits(value);
+  // The leading '0' characters are the low bytes that the xor clears.
+  const int zeros = std::countr_zero(text ^ 0x3030303030303030ull) / 8;
+  const uint64_t shifted = text >> (8 * zeros);
+  std::memcpy(dst, &shifted, 8);
+  return dst + 8 - zeros;
+}
 
 std::string CFormatV(const char* format, va_list args) {
   CLocaleScope scope;
@@ -489,30 +510,31 @@ void CFormatAppend(std::string& out, const char* format, ...) {
   va_end(args);
 }
 
-// Made in a register (its last character first, each shifted in below the
-// ones after it) and placed with one store: no store is read back, which
-// stalls the processor when the read spans several earlier stores.
+// Made in a register from the digits' text (first character in the lowest
+// byte), with the point and zeros after it and the sign and blanks before,
+// and placed with one store: no store is read back, which stalls the
+// processor when the read spans several earlier stores.
 std::size_t WholeField8(char* dst, uint32_t whole, bool negative, int width, int decimals) {
   if constexpr (std::endian::native != std::endian::little) return 0;
-  uint64_t field = 0;
-  int n = 0;
-  for (; n < decimals && n < 8; ++n) field = (field << 8) | '0';
-  if (decimals > 0) field = (field << 8) | '.', ++n;
-  if (n >= 8) return 0;
-  do {
-    field = (field << 8) | static_cast<uint64_t>('0' + whole % 10);
-    whole /= 10;
-    ++n;
-  } while (whole > 0 && n < 8);
-  if (whole > 0) return 0;
-  if (negative) {
-    if (n == 8) return 0;
-    field = (field << 8) | '-', ++n;
+  if (whole >= 100000000u || decimals < 0 || decimals > 6) return 0;
+  uint64_t text = 0;
+  int digits = 0;
+  if (whole < 10000) {
+    text = kSmallNumberTexts[whole];
+    digits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000);
+  } else {
+    const uint64_t eight = LaneDigits(whole);
+    const int zeros = std::countr_zero(eight ^ 0x3030303030303030ull) / 8;
+    text = eight >> (8 * zeros);
+    digits = 8 - zeros;
   }
+  const int n = (negative ? 1 : 0) + digits + (decimals > 0 ? decimals + 1 : 0);
   const int pad = width > n ? width - n : 0;
   if (pad + n > 8) return 0;
-  if (pad > 0) field = (field << (8 * pad)) | (0x2020202020202020ull >> (8 * (8 - pad)));
-  std::memcpy(dst, &field, 8);
+  if (decimals > 0) text |= ('.' | (0x3030303030303030ull >> (8 * (7 - decimals)) & ~uint64_t{0xFF})) << (8 * digits);
+  if (negative) text = (text << 8) | '-';
+  if (pad > 0) text = (text << (8 * pad)) | (0x2020202020202020ull >> (8 * (8 - pad)));
+  std::memcpy(dst, &text, 8);
   return static_cast<std::size_t>(pad + n);
 }
 

@@ -3,6 +3,7 @@
 // comma). Every writer and the listing format numbers through these.
 #pragma once
 
+#include <array>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -43,32 +44,26 @@ char* ShortestChars(char* dst, float value);
 // std::round(v * 10^decimals) / 10^decimals written in the shortest fixed
 // form, "-0" written as "0". decimals 0..9; dst: 330 characters.
 char* RoundedChars(char* dst, double value, int decimals);
-// RoundedChars(dst, value, decimals) for the positions of a scan, one
-// after the other: where a value rounds to at least the one before, the
-// difference is added to the digits already made, a few digits' work
-// instead of a whole conversion. Other values take RoundedChars itself.
-class RoundedSequence {
- public:
-  explicit RoundedSequence(int decimals);
-  // dst: 330 characters.
-  char* Next(char* dst, double value);
-
- private:
-  void Add(uint64_t difference);
-  char* Write(char* dst) const;
-
-  int decimals_;
-  double scale_;
-  bool held_ = false;  // the digits hold units_
-  uint64_t units_ = 0;
-  // The 16 decimal digits of units_ as byte values, the last digit in the
-  // lowest byte of low_; the same for the last difference added.
-  uint64_t low_ = 0, high_ = 0;
-  uint64_t difference_ = 0, difference_low_ = 0, difference_high_ = 0;
-};
+// RoundedSequence (core/rounded_sequence.h) writes the positions of a scan
+// as RoundedChars does, one after the other.
 
 // Integer in decimal. dst: 20 characters.
 char* IntChars(char* dst, int64_t value);
+// The decimal digits of value, no sign. Below 10^8 (every count a float32
+// holds exactly) the text is made in a register and placed with one 8-byte
+// store. dst: 10 characters.
+char* WholeChars(char* dst, uint32_t value);
+// Eight decimal digits of value < 10^8, zero-filled, in one little-endian
+// word: the first digit in the lowest byte.
+uint64_t EightDigitText(uint32_t value);
+// The text of every number below 10^4 in the low bytes of a word, first
+// character in the lowest byte, the rest 0.
+extern const std::array<uint32_t, 10000> kSmallNumberTexts;
+// The text of value < 10^4 as above, and its length in digits.
+inline uint32_t SmallNumberText(uint32_t value, int& digits) {
+  digits = 1 + (value >= 10) + (value >= 100) + (value >= 1000);
+  return kSmallNumberTexts[value];
+}
 
 // 1234567 -> "1,234,567": counts in messages a person reads.
 std::string GroupDigits(int64_t value);

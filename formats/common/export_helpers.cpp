@@ -145,6 +145,18 @@ bool SlotBuffer::PlaceCount8(std::size_t column, double value, int width) {
   if (!(value >= 0.0 && value < (width == 7 ? 1e7 : 1e8)) || std::signbit(value)) return false;
   const uint32_t whole = static_cast<uint32_t>(value);
   if (static_cast<double>(whole) != value) return false;
+  if (whole < 10000) {
+    // Most counts: their text from the table, blanks before it and (width
+    // 7) the one after it.
+    int digits = 0;
+    const uint64_t text = SmallNumberText(whole, digits);
+    const int pad = width - digits;
+    uint64_t field = text << (8 * pad) | 0x2020202020202020ull >> (8 * (8 - pad));
+    if (width == 7) field |= uint64_t{' '} << 56;
+    std::memcpy(chars_ + size_, &field, 8);
+    size_ += 8;
+    return true;
+  }
   uint16_t pair[4];
   std::memcpy(&pair[0], kDigitPairs + 2 * (whole / 1000000), 2);
   std::memcpy(&pair[1], kDigitPairs + 2 * (whole / 10000 % 100), 2);

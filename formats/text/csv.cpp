@@ -5,9 +5,12 @@
 #include "formats/text/csv.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "core/cformat.h"
 #include "core/export_source.h"
+#include "core/output_file.h"
+#include "core/rounded_sequence.h"
 #include "formats/common/range_positions.h"
 #include "formats/registry.h"
 #include "core/scanned_axis.h"
@@ -149,6 +152,70 @@ void RangeHeaderRows(CsvRows& rows, const RawRangeHeader& r) {
   rows.CodedIfListed("Scan Type", Vocabulary::ShortScanType, r.scan_type);
 }
 
+// GeneralChars of a count: a whole one from 0 up to 10^6 is its digits (the
+// bits of a float of either sign up to 10^6 compare as integers, and a
+// negative one's sign bit makes them large).
+char* CountChars(char* dst, float count) {
+  constexpr uint32_t kMillionBits = 0x49742400;  // 1e6f
+  if (std::bit_cast<uint32_t>(count) < kMillionBits) {
+    const uint32_t whole = static_cast<uint32_t>(count);
+    if (static_cast<float>(whole) == count) return WholeChars(dst, whole);
+  }
+  return GeneralChars(dst, static_cast<double>(count));
+}
+
+// Two numbers of at most 16 characters each, a comma and the line end.
+constexpr std::size_t kRowCapacity = 40;
+// Rows are made in blocks of the output's room this large.
+constexpr std::size_t kBlockSize = OutputFile::kMaxRoom;
+
+// The data rows, a block at a time. What they are made from is copied out
+// of the range: a character the loop stores could otherwise alias it, and
+// it would be read again for every row.
+struct PointRows {
+  explicit PointRows(const ExportRange& range)
+      : values(range.values), precise(range.precise_values), listed(range.positions),
+        count(range.values ? std::min<int64_t>(range.header.step_count, static_cast<int64_t>(range.point_count)) : 0),
+        x(AxisStart(AxisOf(range), range.header)), step(range.header.step_size) {}
+
+  // The rows from `next` on that fit in room at row; returns their end.
+  // The loop works on copies: a call it makes could otherwise change them.
+  char* Write(char* row, std::size_t room);
+
+  const float* values;
+  const double* precise;
+  const double* listed;
+  int64_t count;
+  int64_t next = 0;
+  double x, step;
+  GeneralSequence sequence;  // the decade of the last running sum written
+};
+
+char* PointRows::Write(char* row, std::size_t room) {
+  const float* const counts = values;
+  const double* const exact = precise;
+  const double* const positions = listed;
+  const int64_t end_row = count;
+  const double increment = step;
+  char* const last = row + room - kRowCapacity;
+  int64_t i = next;
+  double position = x;  // positions as listed, else one running sum from the start
+  GeneralSequence sums = sequence;
+  for (; i < end_row && row <= last; ++i) {
+    char* end = positions ? GeneralChars(row, positions[i]) : sums.Next(row, position);
+    *end++ = ',';
+    end = exact ? GeneralChars(end, exact[i]) : CountChars(end, counts[i]);
+    end[0] = '\r';
+    end[1] = '\n';
+    row = end + 2;
+    position += increment;
+  }
+  next = i;
+  x = position;
+  sequence = sums;
+  return row;
+}
+
 }  // namespace
 
 // std::to_chars in general form with precision 6 is printf's "%g": what a
@@ -188,21 +255,11 @@ int ExportCsv(const ExportSource& doc, OutputFile& out, ExportContext&) {
   out.Write(CsvHeaderText(doc, out.target()));
   // One row per value the record holds, at most step_count of them.
   const ExportRange& range = doc.ranges.front();
-  int64_t count = range.values ? std::min<int64_t>(range.header.step_count, static_cast<int64_t>(range.point_count))
-                               : 0;
-  // Positions as listed, else one running sum from the start.
-  double x = AxisStart(AxisOf(range), range.header);
-  for (int64_t i = 0; i < count; ++i) {
-    // Two numbers of at most 16 characters each, a comma and the line end.
-    char* row = out.Room(40);
-    if (!row) break;
-    char* end = GeneralChars(row, range.positions ? range.positions[i] : x);
-    *end++ = ',';
-    end = GeneralChars(end, range.precise_values ? range.precise_values[i] : static_cast<double>(range.values[i]));
-    *end++ = '\r';
-    *end++ = '\n';
-    out.Advance(end);
-    x += range.header.step_size;
+  PointRows rows(range);
+  while (rows.next < rows.count) {
+    char* block = out.Room(kBlockSize);
+    if (!block) break;
+    out.Advance(rows.Write(block, kBlockSize));
   }
   return out.error();
 }

@@ -112,32 +112,49 @@ int WriteDbwsHeader(OutputFile& out, const RawFileHeader& h, const RawRangeHeade
   return out.Write(text);
 }
 
+namespace {
+
+// One data line of eight "%7.0f" counts from values[first] on (blank slots
+// past the last) and the angle of its last point, built at chars.
+std::size_t DbwsLine(char* chars, int32_t count, const float* values, const DbwsWriterState& frame, int decimals,
+                     int64_t first) {
+  char slot[360];
+  SlotBuffer line(chars);
+  for (int i = 0; i < kDbwsPerLine; ++i) {
+    const int64_t k = first + i;
+    const std::size_t column = static_cast<std::size_t>(i) * kDbwsSlot;
+    if (k >= count) {
+      line.Place(column, kBlankSlot.data(), kBlankSlot.size());
+    } else if (!line.PlaceCount8(column, values[k], 7)) {  // "%7.0f" and its blank in one store
+      line.PlaceFixed(column, values[k], 7, 0);
+      line.Place(line.size(), " ", 1);
+    }
+  }
+  const int64_t last = first + kDbwsPerLine - 1 < count ? first + kDbwsPerLine - 1 : count - 1;
+  const double angle = frame.start + static_cast<double>(last) * frame.step;
+  // "%8.3f", or all the step's decimals with no field width.
+  std::size_t n = decimals <= 3 ? FormatFixed(slot, angle, 8, 3) : FormatFixed(slot, angle, 0, decimals);
+  slot[n++] = '\r';
+  slot[n++] = '\n';
+  line.Place(kDbwsAngleColumn, slot, n);
+  return line.size();
+}
+
+}  // namespace
+
 int WriteDbwsData(OutputFile& out, int32_t count, const float* values, const DbwsWriterState& frame) {
   if (count <= 0 || !values) return out.error();
   const int decimals = CountDecimals(frame.step);
-  char slot[360];
-  for (int64_t first = 0; first < count; first += kDbwsPerLine) {
-    char* chars = out.Room(SlotBuffer::kCapacity);
-    if (!chars) break;
-    SlotBuffer line(chars);
-    for (int i = 0; i < kDbwsPerLine; ++i) {
-      const int64_t k = first + i;
-      const std::size_t column = static_cast<std::size_t>(i) * kDbwsSlot;
-      if (k >= count) {
-        line.Place(column, kBlankSlot.data(), kBlankSlot.size());
-      } else if (!line.PlaceCount8(column, values[k], 7)) {  // "%7.0f" and its blank in one store
-        line.PlaceFixed(column, values[k], 7, 0);
-        line.Place(line.size(), " ", 1);
-      }
-    }
-    const int64_t last = first + kDbwsPerLine - 1 < count ? first + kDbwsPerLine - 1 : count - 1;
-    const double angle = frame.start + static_cast<double>(last) * frame.step;
-    // "%8.3f", or all the step's decimals with no field width.
-    std::size_t n = decimals <= 3 ? FormatFixed(slot, angle, 8, 3) : FormatFixed(slot, angle, 0, decimals);
-    slot[n++] = '\r';
-    slot[n++] = '\n';
-    line.Place(kDbwsAngleColumn, slot, n);
-    out.Advance(chars + line.size());
+  // Many lines to each block of the output's room, each with the room a
+  // line may take.
+  for (int64_t first = 0; first < count;) {
+    char* const block = out.Room(OutputFile::kMaxRoom);
+    if (!block) break;
+    char* const last = block + OutputFile::kMaxRoom - SlotBuffer::kCapacity;
+    char* line = block;
+    for (; first < count && line <= last; first += kDbwsPerLine)
+      line += DbwsLine(line, count, values, frame, decimals, first);
+    out.Advance(line);
   }
   return out.error();
 }

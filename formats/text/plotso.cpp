@@ -26,6 +26,7 @@
 #include "formats/registry.h"
 #include "core/export_source.h"
 #include "core/file_time.h"
+#include "core/rounded_sequence.h"
 #include "core/scanned_axis.h"
 
 namespace talvor {
@@ -282,7 +283,7 @@ char* TrimmedValueChars(char* p, float value) {
     const uint32_t whole = static_cast<uint32_t>(a);
     if (static_cast<double>(whole) == a) {
       if (std::signbit(value)) *p++ = '-';
-      p = std::to_chars(p, p + 10, whole).ptr;
+      p = WholeChars(p, whole);
       *p++ = '.';
       return p;
     }
@@ -534,18 +535,44 @@ int WritePlotsoHeader(OutputFile& out, const RawFileHeader& h, const RawRangeHea
   return out.Write(text);
 }
 
+namespace {
+
+// The data lines of values[first..count) that fit in room at line, the
+// abscissa x running on from point first; returns their end, and in first
+// and x where the next block starts.
+char* PlotsoLines(char* line, std::size_t room, const float* values, int32_t count, int decimals, double step,
+                  int32_t& first, double& x) {
+  char* const last = line + room - (kDataLineCapacity + 2);
+  double abscissa = x;
+  FixedSequence abscissas(decimals);
+  int32_t i = first;
+  for (; i < count && line <= last; ++i) {
+    // FormatDataLine's text, the abscissa's digits carried on from the last.
+    char* end = abscissas.Next(line, abscissa);
+    *end++ = ' ';
+    end = TrimmedValueChars(end, values[i]);
+    end[0] = '\r';
+    end[1] = '\n';
+    line = end + 2;
+    abscissa += step;
+  }
+  first = i;
+  x = abscissa;
+  return line;
+}
+
+}  // namespace
+
 int WritePlotsoData(OutputFile& out, const RawRangeHeader& r, int32_t count, const float* values) {
   if (count <= 0 || !values) return out.error();
   const int decimals = PlotsoAbscissaDecimals(r.step_size);
   double x = r.*StartFieldOf(r.scan_type);
-  for (int32_t i = 0; i < count; ++i) {
-    char* buf = out.Room(kDataLineCapacity + 2);
-    if (!buf) break;
-    std::size_t n = FormatDataLine(buf, x, decimals, values[i]);
-    buf[n++] = '\r';
-    buf[n++] = '\n';
-    out.Advance(buf + n);
-    x += r.step_size;
+  // Many lines to each block of the output's room: the loop then keeps its
+  // place in a register rather than in the output's bookkeeping.
+  for (int32_t i = 0; i < count;) {
+    char* block = out.Room(OutputFile::kMaxRoom);
+    if (!block) break;
+    out.Advance(PlotsoLines(block, OutputFile::kMaxRoom, values, count, decimals, r.step_size, i, x));
   }
   return out.error();
 }

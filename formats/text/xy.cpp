@@ -12,7 +12,9 @@
 #include <cstring>
 
 #include "core/cformat.h"
+#include "core/rounded_sequence.h"
 #include "core/export_source.h"
+#include "core/output_file.h"
 #include "formats/registry.h"
 #include "core/scanned_axis.h"
 #include "formats/common/range_positions.h"
@@ -24,6 +26,8 @@ namespace {
 constexpr int kAngleDecimals = 9;
 // A position and two counts, at most 330 characters each.
 constexpr std::size_t kLineCapacity = 3 * 330 + 8;
+// Lines are made in blocks of the output's room this large.
+constexpr std::size_t kBlockSize = OutputFile::kMaxRoom;
 
 std::string WavelengthText(const RawFileHeader& h, const RawRangeHeader& r) {
   const double lambda = r.selected_wavelength > 0 ? r.selected_wavelength : h.alpha1_wavelength;
@@ -44,11 +48,26 @@ std::string HeaderLine(const ExportSource& doc, bool counted_uncertainty) {
   return text + "\r\n";
 }
 
+// What the lines are made from, copied out of the range: a character the
+// loop stores could otherwise alias these, and they would be read again
+// for every line.
+struct Columns {
+  explicit Columns(const ExportRange& range)
+      : values(range.values), precise(range.precise_values), listed(range.positions), esd(range.esd),
+        count(range.point_count), start(AxisStart(AxisOf(range), range.header)), step(range.header.step_size) {}
+  const float* values;
+  const double* precise;
+  const double* listed;
+  const double* esd;
+  int32_t count;
+  double start, step;
+};
+
 // A point's intensity as precise as the source holds it: the shortest text
 // of the float32, or of the double a text source gave.
-char* IntensityChars(char* out, const ExportRange& range, int32_t i) {
-  if (range.precise_values) return ShortestDoubleChars(out, range.precise_values[i]);
-  return ShortestChars(out, range.values[i]);
+char* IntensityChars(char* out, const Columns& columns, int32_t i) {
+  if (columns.precise) return ShortestDoubleChars(out, columns.precise[i]);
+  return ShortestChars(out, columns.values[i]);
 }
 
 // The texts of sqrt(count) for the counts met so far: a pattern repeats
@@ -86,31 +105,50 @@ class CountUncertainties {
   Slot slots_[kSlots];
 };
 
-char* UncertaintyChars(char* out, const ExportRange& range, int32_t i, CountUncertainties& counted) {
-  if (range.esd) return ShortestDoubleChars(out, range.esd[i]);
-  return counted.Chars(out, range.values[i]);
+char* UncertaintyChars(char* out, const Columns& columns, int32_t i, CountUncertainties& counted) {
+  if (columns.esd) return ShortestDoubleChars(out, columns.esd[i]);
+  return counted.Chars(out, columns.values[i]);
+}
+
+// The lines of points first, first + 1, ... that fit in room, written
+// from line; returns the end of the last one, and in first the next point.
+// The loop works on a copy of the positions' digits, which a call it makes
+// could otherwise change, and so keeps them in registers.
+char* PointLines(char* line, std::size_t room, const Columns& columns, int32_t& first, RoundedSequence& sequence,
+                 CountUncertainties& counted, bool with_uncertainty) {
+  RoundedSequence positions = sequence;
+  char* const last = line + room - kLineCapacity;
+  int32_t i = first;
+  for (; i < columns.count && line <= last; ++i) {
+    char* end = columns.listed ? RoundedChars(line, columns.listed[i], kAngleDecimals)
+                               : positions.Next(line, columns.start + static_cast<double>(i) * columns.step);
+    *end++ = ' ';
+    end = IntensityChars(end, columns, i);
+    if (with_uncertainty) {
+      *end++ = ' ';
+      end = UncertaintyChars(end, columns, i, counted);
+    }
+    end[0] = '\r';
+    end[1] = '\n';
+    line = end + 2;
+  }
+  first = i;
+  sequence = positions;
+  return line;
 }
 
 int ExportColumns(const ExportSource& doc, OutputFile& out, ExportContext& ctx, bool with_uncertainty) {
   const ExportRange& range = doc.ranges.front();
   out.Write(HeaderLine(doc, with_uncertainty && !range.esd && range.values && range.point_count > 0));
-  const double start = AxisStart(AxisOf(range), range.header);
+  const Columns columns(range);
   RoundedSequence positions(kAngleDecimals);
   CountUncertainties counted;
-  for (int32_t i = 0; range.values && i < range.point_count; ++i) {
-    char* line = out.Room(kLineCapacity);
-    if (!line) break;
-    char* end = range.positions ? RoundedChars(line, range.positions[i], kAngleDecimals)
-                                : positions.Next(line, start + static_cast<double>(i) * range.header.step_size);
-    *end++ = ' ';
-    end = IntensityChars(end, range, i);
-    if (with_uncertainty) {
-      *end++ = ' ';
-      end = UncertaintyChars(end, range, i, counted);
-    }
-    *end++ = '\r';
-    *end++ = '\n';
-    out.Advance(end);
+  // Many lines to each block of the output's room: the loop then keeps its
+  // place in a register rather than in the output's bookkeeping.
+  for (int32_t i = 0; columns.values && i < columns.count;) {
+    char* block = out.Room(kBlockSize);
+    if (!block) break;
+    out.Advance(PointLines(block, kBlockSize, columns, i, positions, counted, with_uncertainty));
   }
   (void)ctx;
   return out.error();

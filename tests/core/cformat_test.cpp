@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/cformat.h"
+#include "core/rounded_sequence.h"
 
 namespace talvor {
 namespace {
@@ -221,6 +222,63 @@ TEST(RoundedSequence, SameTextAsRoundedChars) {
   }
 }
 
+// Values a scan's running sum takes, for the sequences below: steps that
+// carry into new digits and decades, ties, jumps either way, negatives,
+// zeros and values beyond the quick paths.
+std::vector<double> RunningSums(double start, double step, int count) {
+  std::vector<double> sums;
+  double x = start;
+  for (int i = 0; i < count; ++i, x += step) {
+    double v = x;
+    if (i % 5000 == 4999) x = -x;                  // a jump, to a negative run
+    if (i % 7777 == 7776) v = -0.0;
+    if (i % 8191 == 8190) v = 0.0;
+    if (i % 9001 == 9000) v = 99999.99999 + i * 1e-7;  // carries through the whole part
+    if (i % 9999 == 9998) v = 2e15;
+    if (i % 6007 == 6006) v = kNaN;
+    if (i % 6011 == 6010) v = 0.125;                // a tie at two decimals
+    sums.push_back(v);
+  }
+  return sums;
+}
+
+const double kSequenceSteps[] = {0.00007, 0.02, 0.05252112726, 1.0, 0.1, 1e-9, 1.0 / 3.0, 7.5, 0.0, -0.01};
+
+TEST(FixedSequence, SameTextAsFixedChars) {
+  for (int precision : {0, 1, 2, 3, 5, 8, 9, 12}) {
+    for (double step : kSequenceSteps) {
+      FixedSequence sequence(precision);
+      for (double x : RunningSums(precision % 2 ? 9.99 : 0.00005, step, 20000)) {
+        char got[400], want[400];
+        const std::string a(got, sequence.Next(got, x)), b(want, FixedChars(want, x, precision));
+        ASSERT_EQ(a, b) << x << " precision " << precision << " step " << step;
+      }
+    }
+  }
+}
+
+// Across every decade and its bounds, both ways, and the values beyond.
+TEST(GeneralSequence, SameTextAsGeneralChars) {
+  for (double start : {10.0, 0.00009, 0.99995, 99999.0, 999990.0, 0.0001}) {
+    for (double step : kSequenceSteps) {
+      GeneralSequence sequence;
+      for (double x : RunningSums(start, step * start, 20000)) {
+        char got[40], want[40];
+        const std::string a(got, sequence.Next(got, x)), b(want, GeneralChars(want, x));
+        ASSERT_EQ(a, b) << x << " start " << start << " step " << step;
+      }
+    }
+  }
+  GeneralSequence sequence;
+  for (int x = -5; x <= 6; ++x) {
+    const double power = std::pow(10.0, x);
+    for (double v : {power, std::nextafter(power, kInf), std::nextafter(power, -kInf), power * 9.999995, power / 2}) {
+      char got[40], want[40];
+      ASSERT_EQ(std::string(got, sequence.Next(got, v)), std::string(want, GeneralChars(want, v))) << v;
+    }
+  }
+}
+
 TEST(FormatIntRight, SameFieldsAsPrintf) {
   const int32_t values[] = {0, 7, -7, 10, 99, 100, -100, 109, 12345, 999999, 1000000, -9999999, 123456789,
                             2147483647, -2147483647 - 1};
@@ -229,6 +287,50 @@ TEST(FormatIntRight, SameFieldsAsPrintf) {
       char buf[40];
       const std::size_t n = FormatIntRight(buf, v, width);
       ASSERT_EQ(std::string(buf, n), CFormat("%*d", width < 0 ? 0 : width, v)) << v << " width " << width;
+    }
+  }
+}
+
+// Every number of up to five digits (the table and the step past it),
+// both sides of each power of ten, a stride through the eight-digit lane
+// path and the values beyond it: the text std::to_chars gives.
+TEST(WholeChars, SameTextAsToChars) {
+  std::vector<uint32_t> values = {99999999, 100000000, 4294967295u};
+  for (uint32_t v = 0; v < 100000; ++v) values.push_back(v);
+  for (uint64_t p = 10; p <= 1000000000u; p *= 10)
+    for (uint64_t v : {p - 1, p, p + 1}) values.push_back(static_cast<uint32_t>(v));
+  for (uint32_t v = 100000; v < 100000000; v += 9973) values.push_back(v);
+  for (uint32_t v : values) {
+    char got[16], want[16];
+    ASSERT_EQ(std::string(got, WholeChars(got, v)), std::string(want, std::to_chars(want, want + 16, v).ptr)) << v;
+    if (v < 100000000) {
+      const uint64_t word = EightDigitText(v);
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(&word), 8), CFormat("%08u", v)) << v;
+    }
+  }
+}
+
+// Whole numbers either side of each digit count (the table's and the lane
+// path's), with a sign, blanks and zero decimals: printf's "%*.*f" wherever
+// it takes at most 8 characters, nothing written (0) where it takes more.
+TEST(WholeField8, SameFieldsAsPrintf) {
+  const uint32_t values[] = {0, 7, 9, 10, 99, 100, 999, 1000, 9999, 10000, 12345, 99999, 100000, 1234567, 9999999,
+                             10000000, 99999999, 100000000, 4294967295u};
+  for (uint32_t v : values) {
+    for (bool negative : {false, true}) {
+      for (int width = -1; width <= 9; ++width) {
+        for (int decimals = 0; decimals <= 8; ++decimals) {
+          const double value = negative ? -static_cast<double>(v) : static_cast<double>(v);
+          const std::string want = CFormat("%*.*f", width < 0 ? 0 : width, decimals, value);
+          char buf[16];
+          const std::size_t n = WholeField8(buf, v, negative, width, decimals);
+          if (want.size() > 8) {
+            ASSERT_EQ(n, 0u) << want;
+          } else {
+            ASSERT_EQ(std::string(buf, n), want) << v << " width " << width << " decimals " << decimals;
+          }
+        }
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <clocale>
 #include <filesystem>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -405,6 +406,27 @@ TEST_F(CsvExport, DataRowsUseARunningSumAndGeneralNotation) {
                            "10,100\r\n10.02,150.5\r\n10.04,1.23457e+06\r\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+// Counts at the ends of the whole-number path (signed zero, negatives,
+// 10^6 and beyond, fractions, non-numbers) and positions summed across a
+// decade: the rows a default stream writes.
+TEST_F(CsvExport, DataRowsAtTheEdgesOfTheQuickPaths) {
+  const std::vector<float> counts = {0.0f, -0.0f, -3.0f, 9999.0f, 10000.0f, 999999.0f, 1e6f, 16777216.0f,
+                                     0.5f, std::numeric_limits<float>::quiet_NaN(),
+                                     std::numeric_limits<float>::infinity(), 123.0f};
+  doc_.edit_range_header().two_theta_start = 99.99985;
+  doc_.edit_range_header().step_size = 0.00005;
+  doc_.edit_range_header().step_count = static_cast<int32_t>(counts.size());
+  doc_.SetData(counts);
+  std::string want = "2 Theta,Intensity\r\n_____________,_________________\r\n";
+  double x = 99.99985;
+  for (float count : counts) {
+    want += StreamText(x) + "," + StreamText(static_cast<double>(count)) + "\r\n";
+    x += 0.00005;
+  }
+  const std::string text = Export(doc_, Path());
+  EXPECT_TRUE(text.ends_with(want)) << text.substr(text.size() > want.size() ? text.size() - want.size() : 0);
 }
 
 TEST_F(CsvExport, DataRowsFollowTheScannedAxis) {

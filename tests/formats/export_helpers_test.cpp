@@ -175,6 +175,8 @@ TEST(SlotBuffer, PlaceCount8GivesPrintfFieldsOrDeclines) {
     bool placed7, placed8;
   } cases[] = {{0.0, true, true},           {1.0, true, true},        {9.0, true, true},
                {10.0, true, true},          {109.0, true, true},      {1000000.0, true, true},
+               {99.0, true, true},          {100.0, true, true},      {999.0, true, true},
+               {1000.0, true, true},        {9999.0, true, true},     {10000.0, true, true},
                {9999999.0, true, true},     {10000000.0, false, true}, {99999999.0, false, true},
                {1e8, false, false},         {-0.0, false, false},     {-1.0, false, false},
                {12.5, false, false},        {0.5, false, false},      {nan, false, false},
