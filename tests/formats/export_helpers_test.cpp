@@ -197,7 +197,9 @@ TEST(SlotBuffer, PlaceCount8GivesPrintfFieldsOrDeclines) {
       bool placed = false;
       const std::string text = slot(v, width, placed);
       ASSERT_EQ(placed, v < (width == 7 ? 1e7 : 1e8)) << v;
-      if (placed) ASSERT_EQ(text, expected(v, width)) << v << " width " << width;
+      if (placed) {
+        ASSERT_EQ(text, expected(v, width)) << v << " width " << width;
+      }
     }
   }
   // Only at the line's end: a gap before the column is PlaceFixed's to fill.
