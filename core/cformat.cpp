@@ -520,8 +520,7 @@ std::size_t WholeField8(char* dst, uint32_t whole, bool negative, int width, int
   uint64_t text = 0;
   int digits = 0;
   if (whole < 10000) {
-    text = kSmallNumberTexts[whole];
-    digits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000);
+    text = SmallNumberText(whole, digits);
   } else {
     const uint64_t eight = LaneDigits(whole);
     const int zeros = std::countr_zero(eight ^ 0x3030303030303030ull) / 8;

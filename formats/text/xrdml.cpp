@@ -15,7 +15,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -493,8 +492,8 @@ ReadStatus ReadXrdmlHeaders(SourceFile& file, RawFileHeader& h, RawRangeHeader& 
   InitFileHeader(h);
   InitRangeHeader(r);
   ctx.State<HeldValues>().values.clear();
-  std::unique_ptr<XrdmlScans> own;
-  XrdmlScans& found = ctx.carry ? ctx.carry->Get<XrdmlScans>() : *(own = std::make_unique<XrdmlScans>());
+  XrdmlScans own;
+  XrdmlScans& found = ctx.carry ? ctx.carry->Get<XrdmlScans>() : own;
   if (!found.parsed)
     if (ReadStatus status = ParseScans(file, found, ctx); status != kOk) return status;
   h.range_count = static_cast<int32_t>(found.scans.size());
