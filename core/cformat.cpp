@@ -59,22 +59,6 @@ constexpr uint64_t kIntPowersOf10[] = {1ull,
 // Ten's powers from 1e-4 to 1e5, where "%g" writes fixed notation.
 constexpr double kDecades[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Digit by digit in lanes of one word, no table and no division: the two
-// halves of four digits in 32-bit lanes, split into pairs in 16-bit lanes
-// (x * 10486 >> 20 is x / 100 for x < 10^4), then into digits in bytes
-// (x * 103 >> 10 is x / 10 for x < 100). No lane overflows into the next.
-[[gnu::always_inline]] inline uint64_t LaneDigits(uint32_t value) {
-  const uint64_t halves = value / 10000 | static_cast<uint64_t>(value % 10000) << 32;
-  const uint64_t pairs_high = (halves * 10486) >> 20 & 0x0000007F0000007Full;
-  const uint64_t pairs = pairs_high | (halves - 100 * pairs_high) << 16;
-  const uint64_t tens = (pairs * 103) >> 10 & 0x000F000F000F000Full;
-  return (tens | (pairs - 10 * tens) << 8) | 0x3030303030303030ull;
-}
 
 // Every number's text below 10^4 made at compile time, for the counts
 // most patterns hold: one load instead of a digit loop.
@@ -135,18 +119,6 @@ double RoundHalfAway(double x) {
   return t;
 }
 
-// The nearest integer to the exact value p stands for, when that is certain:
-// p (0 <= p < 1e15) is a product rounded once, so it lies within half its
-// ulp (at most p * 2^-53) of the exact one. Close to a half, false: the
-// caller leaves the rounding to std::to_chars.
-[[gnu::always_inline]] inline bool RoundCertain(double p, uint64_t& q) {
-  if (!(p >= 0.0 && p < 1e15)) return false;
-  const uint64_t whole = static_cast<uint64_t>(static_cast<int64_t>(p));
-  const double fraction = p - static_cast<double>(whole);  // exact
-  if (std::fabs(fraction - 0.5) <= p * 0x1p-51) return false;
-  q = whole + (fraction > 0.5 ? 1u : 0u);
-  return true;
-}
 
 // The digits of q with a point before the last `decimals` of them, as
 // "%.*f" writes q / 10^decimals (decimals <= kQuickDecimals).
@@ -212,35 +184,6 @@ char* TrimmedPointedChars(char* dst, uint64_t q, int decimals) {
     DigitsBefore(dst + decimals, fraction, decimals);
   }
   return dst + decimals;
-}
-
-// q (10^5 <= q < 10^6) over 10^decimals (decimals 0..9) as "%g" writes
-// it: the six digits with the point placed, the fraction's trailing zeros
-// dropped. The text is made in a register (first character in the lowest
-// byte) and placed with whole stores: no byte is read back from memory, and
-// the zeros are counted without a branch per digit. dst: 16 characters.
-[[gnu::always_inline]] inline char* SixDigitsPointed(char* dst, uint32_t q, int decimals) {
-  static_assert(std::endian::native == std::endian::little);
-  uint16_t pair[3];
-  std::memcpy(&pair[0], kDigitPairs + 2 * (q / 10000), 2);
-  std::memcpy(&pair[1], kDigitPairs + 2 * (q / 100 % 100), 2);
-  std::memcpy(&pair[2], kDigitPairs + 2 * (q % 100), 2);
-  const uint64_t digits = pair[0] | static_cast<uint64_t>(pair[1]) << 16 | static_cast<uint64_t>(pair[2]) << 32;
-  // Bytes 6 and 7 are 0, and so is every '0' digit after the xor: the
-  // leading zero bytes of the word are the trailing zeros of the text (the
-  // first digit is never 0).
-  const uint64_t marks = digits ^ 0x303030303030ull;
-  const int kept = 8 - std::countl_zero(marks) / 8;
-  if (decimals <= 5) {
-    const int whole = 6 - decimals;
-    const uint64_t low = (uint64_t{1} << (8 * whole)) - 1;  // whole <= 6
-    const uint64_t text = (digits & low) | (uint64_t{'.'} << (8 * whole)) | ((digits & ~low) << 8);
-    std::memcpy(dst, &text, 8);
-    return dst + (kept <= whole ? whole : kept + 1);
-  }
-  std::memcpy(dst, "0.000000", 8);
-  std::memcpy(dst + 2 + (decimals - 6), &digits, 8);
-  return dst + 2 + (decimals - 6) + kept;
 }
 
 // The shortest text of a float whose magnitude a (0 < a < 2^24) is no
@@ -309,7 +252,7 @@ char* SmallFixedChars(char* dst, double a, uint64_t q, int precision) {
   }
   dst = std::to_chars(dst, dst + 10, whole).ptr;
   *dst++ = '.';
-  const uint64_t digits = LaneDigits(static_cast<uint32_t>(fraction * kIntPowersOf10[8 - precision]));
+  const uint64_t digits = EightDigitText(static_cast<uint32_t>(fraction * kIntPowersOf10[8 - precision]));
   std::memcpy(dst, &digits, 8);
   return dst + precision;
 }
@@ -432,7 +375,7 @@ RoundedSequence::RoundedSequence(int decimals)
 DigitRun::Digits DigitRun::Split(uint64_t v) {
   constexpr uint64_t kZeros = 0x30 * kEachByte;
   const uint32_t high = static_cast<uint32_t>(v / 100000000), low = static_cast<uint32_t>(v % 100000000);
-  return {__builtin_bswap64(LaneDigits(low)) - kZeros, __builtin_bswap64(LaneDigits(high)) - kZeros};
+  return {__builtin_bswap64(EightDigitText(low)) - kZeros, __builtin_bswap64(EightDigitText(high)) - kZeros};
 }
 
 FixedSequence::FixedSequence(int precision)
@@ -450,29 +393,24 @@ char* FixedSequence::Next(char* dst, double value) {
   return FixedChars(dst, value, precision_);
 }
 
-char* GeneralSequence::Next(char* dst, double value) {
-  if (!(value >= low_ && value < high_)) {
-    if (!(value >= 1e-4 && value < 1e6)) return GeneralChars(dst, value);
-    decade_ = DecadeOf(value);
-    low_ = kDecades[decade_ + 4];
-    high_ = decade_ < 5 ? kDecades[decade_ + 5] : 1e6;
+char* GeneralSequence::NextElsewhere(char* dst, double value) {
+  if (value >= 1e-4 && value < 1e6 && !(value >= low_ && value < high_)) {
+    const int x = DecadeOf(value);
+    low_ = kDecades[x + 4];
+    high_ = x < 5 ? kDecades[x + 5] : 1e6;
+    scale_ = kPowersOf10[5 - x];
+    decimals_ = 5 - x;
   }
-  // GeneralChars' fixed-notation path from its decade on.
-  const double p = value * kPowersOf10[5 - decade_];
-  uint64_t q = 0;
-  if (p >= 1e5 && RoundCertain(p, q) && q < 1000000) return SixDigitsPointed(dst, static_cast<uint32_t>(q), 5 - decade_);
   return GeneralChars(dst, value);
 }
 
 char* IntChars(char* dst, int64_t value) { return std::to_chars(dst, dst + 20, value).ptr; }
 
-uint64_t EightDigitText(uint32_t value) { return LaneDigits(value); }
-
 char* WholeChars(char* dst, uint32_t value) {
   static_assert(std::endian::native == std::endian::little);
   if (value < 10000) return SmallWholeChars(dst, value);
   if (value >= 100000000u) return std::to_chars(dst, dst + 10, value).ptr;
-  const uint64_t text = LaneDigits(value);
+  const uint64_t text = EightDigitText(value);
   // The leading '0' characters are the low bytes that the xor clears.
   const int zeros = std::countr_zero(text ^ 0x3030303030303030ull) / 8;
   const uint64_t shifted = text >> (8 * zeros);
@@ -522,7 +460,7 @@ std::size_t WholeField8(char* dst, uint32_t whole, bool negative, int width, int
   if (whole < 10000) {
     text = SmallNumberText(whole, digits);
   } else {
-    const uint64_t eight = LaneDigits(whole);
+    const uint64_t eight = EightDigitText(whole);
     const int zeros = std::countr_zero(eight ^ 0x3030303030303030ull) / 8;
     text = eight >> (8 * zeros);
     digits = 8 - zeros;

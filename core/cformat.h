@@ -4,9 +4,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -53,9 +56,71 @@ char* IntChars(char* dst, int64_t value);
 // holds exactly) the text is made in a register and placed with one 8-byte
 // store. dst: 10 characters.
 char* WholeChars(char* dst, uint32_t value);
+// The quick paths' pieces, inline so that a writer's loop keeps them in
+// registers.
+
 // Eight decimal digits of value < 10^8, zero-filled, in one little-endian
-// word: the first digit in the lowest byte.
-uint64_t EightDigitText(uint32_t value);
+// word: the first digit in the lowest byte. Made digit by digit in lanes of
+// one word, no table and no division: the two halves of four digits in
+// 32-bit lanes, split into pairs in 16-bit lanes (x * 10486 >> 20 is
+// x / 100 for x < 10^4), then into digits in bytes (x * 103 >> 10 is x / 10
+// for x < 100). No lane overflows into the next.
+[[gnu::always_inline]] inline uint64_t EightDigitText(uint32_t value) {
+  const uint64_t halves = value / 10000 | static_cast<uint64_t>(value % 10000) << 32;
+  const uint64_t pairs_high = (halves * 10486) >> 20 & 0x0000007F0000007Full;
+  const uint64_t pairs = pairs_high | (halves - 100 * pairs_high) << 16;
+  const uint64_t tens = (pairs * 103) >> 10 & 0x000F000F000F000Full;
+  return (tens | (pairs - 10 * tens) << 8) | 0x3030303030303030ull;
+}
+
+// The nearest integer to the exact value p stands for, when that is certain:
+// p (0 <= p < 1e15) is a product rounded once, so it lies within half its
+// ulp (at most p * 2^-53) of the exact one. Close to a half, false: the
+// caller leaves the rounding to std::to_chars.
+[[gnu::always_inline]] inline bool RoundCertain(double p, uint64_t& q) {
+  if (!(p >= 0.0 && p < 1e15)) return false;
+  const uint64_t whole = static_cast<uint64_t>(static_cast<int64_t>(p));
+  const double fraction = p - static_cast<double>(whole);  // exact
+  if (std::fabs(fraction - 0.5) <= p * 0x1p-51) return false;
+  q = whole + (fraction > 0.5 ? 1u : 0u);
+  return true;
+}
+
+// The two digits of each number below 100, in order.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// q (10^5 <= q < 10^6) over 10^decimals (decimals 0..9) as "%g" writes
+// it: the six digits with the point placed, the fraction's trailing zeros
+// dropped. The text is made in a register (first character in the lowest
+// byte) and placed with whole stores: no byte is read back from memory, and
+// the zeros are counted without a branch per digit. dst: 16 characters.
+[[gnu::always_inline]] inline char* SixDigitsPointed(char* dst, uint32_t q, int decimals) {
+  static_assert(std::endian::native == std::endian::little);
+  uint16_t pair[3];
+  std::memcpy(&pair[0], kDigitPairs + 2 * (q / 10000), 2);
+  std::memcpy(&pair[1], kDigitPairs + 2 * (q / 100 % 100), 2);
+  std::memcpy(&pair[2], kDigitPairs + 2 * (q % 100), 2);
+  const uint64_t digits = pair[0] | static_cast<uint64_t>(pair[1]) << 16 | static_cast<uint64_t>(pair[2]) << 32;
+  // Bytes 6 and 7 are 0, and so is every '0' digit after the xor: the
+  // leading zero bytes of the word are the trailing zeros of the text (the
+  // first digit is never 0).
+  const uint64_t marks = digits ^ 0x303030303030ull;
+  const int kept = 8 - std::countl_zero(marks) / 8;
+  if (decimals <= 5) {
+    const int whole = 6 - decimals;
+    const uint64_t low = (uint64_t{1} << (8 * whole)) - 1;  // whole <= 6
+    const uint64_t text = (digits & low) | (uint64_t{'.'} << (8 * whole)) | ((digits & ~low) << 8);
+    std::memcpy(dst, &text, 8);
+    return dst + (kept <= whole ? whole : kept + 1);
+  }
+  std::memcpy(dst, "0.000000", 8);
+  std::memcpy(dst + 2 + (decimals - 6), &digits, 8);
+  return dst + 2 + (decimals - 6) + kept;
+}
+
 // The text of every number below 10^4 in the low bytes of a word, first
 // character in the lowest byte, the rest 0.
 extern const std::array<uint32_t, 10000> kSmallNumberTexts;

@@ -157,18 +157,33 @@ class FixedSequence {
 };
 
 // GeneralChars(dst, value) ("%g") for the abscissas of a scan, one after
-// the other: the decade of the last one is kept, and a value within it
-// goes straight to its six digits. Values outside the fixed-notation
-// decades, negative ones and those near a rounding tie take GeneralChars.
+// the other. Within one of the decades from 10^-4 up to 10^6 "%g" writes
+// the value rounded to six digits in fixed notation: the decade of the last
+// value is kept, and a value within it goes straight to its six digits, in
+// the writer's own loop. Values of another decade, beyond those decades,
+// negative, or near a rounding tie take the out-of-line path.
 class GeneralSequence {
  public:
   // dst: 16 characters.
-  char* Next(char* dst, double value);
+  [[gnu::always_inline]] char* Next(char* dst, double value) {
+    if (value >= low_ && value < high_) {
+      // GeneralChars' fixed-notation path from the decade on.
+      const double p = value * scale_;
+      uint64_t q = 0;
+      if (p >= 1e5 && RoundCertain(p, q) && q < 1000000) return SixDigitsPointed(dst, static_cast<uint32_t>(q), decimals_);
+    }
+    return NextElsewhere(dst, value);
+  }
 
  private:
-  int decade_ = 0;
-  // The values of that decade; none at first.
-  double low_ = 1.0, high_ = 0.0;
+  // Takes up the decade of a value outside the one kept, and writes any
+  // value the quick path does not.
+  char* NextElsewhere(char* dst, double value);
+
+  // The values of the decade kept (none at first), the power of ten that
+  // turns them into six digits, and the decimals "%g" writes there.
+  double low_ = 1.0, high_ = 0.0, scale_ = 0.0;
+  int decimals_ = 0;
 };
 
 }  // namespace talvor

@@ -58,11 +58,6 @@ std::size_t WholeFixedLength(double value, int precision) {
   return digits + (std::signbit(value) ? 1 : 0) + (precision > 0 ? static_cast<std::size_t>(precision) + 1 : 0);
 }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // A whole number below 10^8 (a count) right-aligned in width (at most 16)
 // with up to 6 zero decimals: made from its last digit back in a scratch
 // line, then placed with fixed-size copies after 16 blanks. dst must hold

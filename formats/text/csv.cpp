@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "core/cformat.h"
 #include "core/export_source.h"
@@ -159,15 +160,36 @@ char* CountChars(char* dst, float count) {
   constexpr uint32_t kMillionBits = 0x49742400;  // 1e6f
   if (std::bit_cast<uint32_t>(count) < kMillionBits) {
     const uint32_t whole = static_cast<uint32_t>(count);
-    if (static_cast<float>(whole) == count) return WholeChars(dst, whole);
+    if (static_cast<float>(whole) == count) {
+      if (whole >= 10000) return WholeChars(dst, whole);
+      int digits = 0;
+      const uint32_t text = SmallNumberText(whole, digits);
+      std::memcpy(dst, &text, 4);
+      return dst + digits;
+    }
   }
   return GeneralChars(dst, static_cast<double>(count));
 }
 
-// Two numbers of at most 16 characters each, a comma and the line end.
-constexpr std::size_t kRowCapacity = 40;
+// The rows are made a chunk at a time in three short loops: each number's
+// text into a cell of its own, then the cells joined into lines. A single
+// loop making whole lines is bound by the time from a number to the next
+// line's place, not by the work: here only the joining waits on lengths.
+constexpr int kChunkRows = 256;
+// Every text of a number fits in a cell, and a cell is copied whole.
+constexpr std::size_t kCellSize = 16;
+// Two whole cells, a comma and the line end: a line may be followed by
+// the scraps of its last cell.
+constexpr std::size_t kRowCapacity = 2 * kCellSize + 3;
 // Rows are made in blocks of the output's room this large.
 constexpr std::size_t kBlockSize = OutputFile::kMaxRoom;
+static_assert(kBlockSize >= kChunkRows * kRowCapacity);
+
+// The texts of one chunk's numbers and their lengths.
+struct ChunkCells {
+  char text[kChunkRows][kCellSize];
+  uint8_t length[kChunkRows];
+};
 
 // The data rows, a block at a time. What they are made from is copied out
 // of the range: a character the loop stores could otherwise alias it, and
@@ -179,7 +201,6 @@ struct PointRows {
         x(AxisStart(AxisOf(range), range.header)), step(range.header.step_size) {}
 
   // The rows from `next` on that fit in room at row; returns their end.
-  // The loop works on copies: a call it makes could otherwise change them.
   char* Write(char* row, std::size_t room);
 
   const float* values;
@@ -189,30 +210,69 @@ struct PointRows {
   int64_t next = 0;
   double x, step;
   GeneralSequence sequence;  // the decade of the last running sum written
+
+ private:
+  void PositionCells(ChunkCells& cells, int rows);
+  void CountCells(ChunkCells& cells, int rows) const;
 };
 
-char* PointRows::Write(char* row, std::size_t room) {
-  const float* const counts = values;
-  const double* const exact = precise;
+// Positions as listed, else one running sum from the start. The loop works
+// on copies: a store into a cell could otherwise change them.
+void PointRows::PositionCells(ChunkCells& cells, int rows) {
   const double* const positions = listed;
-  const int64_t end_row = count;
+  const int64_t first = next;
+  if (positions) {
+    for (int k = 0; k < rows; ++k)
+      cells.length[k] = static_cast<uint8_t>(GeneralChars(cells.text[k], positions[first + k]) - cells.text[k]);
+    return;
+  }
   const double increment = step;
-  char* const last = row + room - kRowCapacity;
-  int64_t i = next;
-  double position = x;  // positions as listed, else one running sum from the start
+  double position = x;
   GeneralSequence sums = sequence;
-  for (; i < end_row && row <= last; ++i) {
-    char* end = positions ? GeneralChars(row, positions[i]) : sums.Next(row, position);
-    *end++ = ',';
-    end = exact ? GeneralChars(end, exact[i]) : CountChars(end, counts[i]);
-    end[0] = '\r';
-    end[1] = '\n';
-    row = end + 2;
+  for (int k = 0; k < rows; ++k) {
+    cells.length[k] = static_cast<uint8_t>(sums.Next(cells.text[k], position) - cells.text[k]);
     position += increment;
   }
-  next = i;
   x = position;
   sequence = sums;
+}
+
+void PointRows::CountCells(ChunkCells& cells, int rows) const {
+  const int64_t first = next;
+  if (const double* const exact = precise) {
+    for (int k = 0; k < rows; ++k)
+      cells.length[k] = static_cast<uint8_t>(GeneralChars(cells.text[k], exact[first + k]) - cells.text[k]);
+    return;
+  }
+  const float* const counts = values;
+  for (int k = 0; k < rows; ++k)
+    cells.length[k] = static_cast<uint8_t>(CountChars(cells.text[k], counts[first + k]) - cells.text[k]);
+}
+
+// "position,count\r\n" for each row of the chunk.
+char* JoinRows(char* row, const ChunkCells& positions, const ChunkCells& counts, int rows) {
+  for (int k = 0; k < rows; ++k) {
+    std::memcpy(row, positions.text[k], kCellSize);
+    row += positions.length[k];
+    *row++ = ',';
+    std::memcpy(row, counts.text[k], kCellSize);
+    row += counts.length[k];
+    std::memcpy(row, "\r\n", 2);
+    row += 2;
+  }
+  return row;
+}
+
+char* PointRows::Write(char* row, std::size_t room) {
+  ChunkCells positions, counts;
+  char* const last = row + room - kChunkRows * kRowCapacity;
+  while (next < count && row <= last) {
+    const int rows = static_cast<int>(std::min<int64_t>(kChunkRows, count - next));
+    PositionCells(positions, rows);
+    CountCells(counts, rows);
+    row = JoinRows(row, positions, counts, rows);
+    next += rows;
+  }
   return row;
 }
 

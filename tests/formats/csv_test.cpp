@@ -15,6 +15,7 @@
 #include "core/export_table.h"
 #include "formats/text/csv.h"
 #include "test_util.h"
+#include "writer_fixtures.h"
 
 namespace talvor {
 namespace {
@@ -427,6 +428,36 @@ TEST_F(CsvExport, DataRowsAtTheEdgesOfTheQuickPaths) {
   }
   const std::string text = Export(doc_, Path());
   EXPECT_TRUE(text.ends_with(want)) << text.substr(text.size() > want.size() ? text.size() - want.size() : 0);
+}
+
+// Rows are made in chunks and blocks: texts of every length, from a running
+// sum, from listed positions and from precise values, across both joins.
+TEST_F(CsvExport, DataRowsAcrossChunksAndBlocks) {
+  constexpr std::size_t kRows = 5000;  // about 100 KB of rows: more than one block
+  std::vector<float> counts;
+  std::vector<double> exact, listed = test::ListedPositions(kRows, -3.0, 0.0123456789, 1e-7);
+  for (std::size_t i = 0; i < kRows; ++i) {
+    const float long_ones[] = {-1.17549435e-38f, 3.4028235e38f, 123456.789f, 7.0f, -0.0f};
+    counts.push_back(i % 7 == 0 ? long_ones[i / 7 % 5] : static_cast<float>(i % 1000));
+    exact.push_back(i % 3 == 0 ? -1.2345678901e-100 * static_cast<double>(i) : static_cast<double>(i) / 7.0);
+  }
+  for (int source : {0, 1, 2}) {
+    SCOPED_TRACE(source == 0 ? "running sum" : source == 1 ? "listed positions" : "precise values");
+    Measurement m = test::WriterMeasurement(counts);
+    if (source == 1) m.ranges[0].positions = listed;
+    if (source == 2) m.ranges[0].precise_values = exact;
+    m.ranges[0].header.step_count = static_cast<int32_t>(kRows);
+    CTalvorDoc doc = test::WriterDocument(std::move(m));
+    std::string want = "2 Theta,Intensity\r\n_____________,_________________\r\n";
+    double x = 10.0;
+    for (std::size_t i = 0; i < kRows; ++i) {
+      want += StreamText(source == 1 ? listed[i] : x) + ",";
+      want += StreamText(source == 2 ? exact[i] : static_cast<double>(counts[i])) + "\r\n";
+      x += 0.02;
+    }
+    const std::string text = Export(doc, Path());
+    ASSERT_TRUE(text.ends_with(want));
+  }
 }
 
 TEST_F(CsvExport, DataRowsFollowTheScannedAxis) {
