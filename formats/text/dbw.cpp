@@ -8,6 +8,8 @@
 //       followed at column 65 by the angle of its last point.
 #include "formats/text/dbw.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -71,24 +73,57 @@ int WriteDbwHeader(OutputFile& out, const RawFileHeader& h, const RawRangeHeader
   return out.Write(text);
 }
 
+namespace {
+
+// "%8.1f" cut to 7 characters: the tenths digit never reaches the file.
+// The field takes at least 8, so the piece is always 7 long. A whole count
+// below 10^6 is its number in six columns and the point, made in a
+// register and placed with one 8-byte store (its last byte is scratch).
+void PlaceDbwPiece(char* dst, float value) {
+  if (value >= 0.0f && value < 1e6f && !std::signbit(value)) {
+    const uint32_t whole = static_cast<uint32_t>(value);
+    if (static_cast<float>(whole) == value) {
+      int digits = 0;
+      uint64_t text = 0;
+      if (whole < 10000) {
+        text = SmallNumberText(whole, digits);
+      } else {
+        const uint64_t eight = EightDigitText(whole);
+        const int zeros = std::countr_zero(eight ^ 0x3030303030303030ull) / 8;
+        text = eight >> (8 * zeros);
+        digits = 8 - zeros;
+      }
+      text = (text | uint64_t{'.'} << (8 * digits)) << (8 * (6 - digits)) | (0x202020202020ull >> (8 * digits));
+      std::memcpy(dst, &text, 8);
+      return;
+    }
+  }
+  char piece[360];
+  FormatFixed(piece, value, 8, 1);
+  std::memcpy(dst, piece, kDbwPiece);
+}
+
+constexpr std::size_t kDbwLine = kDbwPerLine * kDbwPiece + 2;
+
+}  // namespace
+
 int WriteDbwData(OutputFile& out, int32_t count, const float* values) {
   if (count <= 0 || !values) return out.error();
-  char piece[360];
-  for (int64_t first = 0; first < count; first += kDbwPerLine) {
-    char* line = out.Room(kDbwPerLine * kDbwPiece + 2);
-    if (!line) break;
-    std::size_t n = 0;
-    const int64_t last = first + kDbwPerLine < count ? first + kDbwPerLine : count;
-    for (int64_t k = first; k < last; ++k) {
-      // "%8.1f" cut to 7 characters: the tenths digit never reaches the file.
-      // The field takes at least 8, so the piece is always 7 long.
-      FormatFixed(piece, values[k], 8, 1);
-      std::memcpy(line + n, piece, kDbwPiece);
-      n += kDbwPiece;
+  // Many lines to each block of the output's room, with one byte to spare
+  // for the last piece's store.
+  for (int64_t first = 0; first < count;) {
+    char* const block = out.Room(OutputFile::kMaxRoom);
+    if (!block) break;
+    char* const last = block + OutputFile::kMaxRoom - (kDbwLine + 1);
+    char* line = block;
+    for (; first < count && line <= last; first += kDbwPerLine) {
+      const int64_t end = first + kDbwPerLine < count ? first + kDbwPerLine : count;
+      for (int64_t k = first; k < end; ++k, line += kDbwPiece) PlaceDbwPiece(line, values[k]);
+      line[0] = '\r';
+      line[1] = '\n';
+      line += 2;
     }
-    line[n++] = '\r';
-    line[n++] = '\n';
-    out.Advance(line + n);
+    out.Advance(line);
   }
   return out.error();
 }

@@ -110,7 +110,9 @@ TEST(DbwExport, SevenCharacterPieces) {
     float value;
     const char* piece;
   } cases[] = {{123.4f, "   123."}, {12345.6f, " 12345."}, {-5.0f, "    -5."}, {1234567.8f, "1234567"},
-               {99.96f, "   100."}, {0.0f, "     0."}, {123456789.0f, "1234567"}};
+               {99.96f, "   100."}, {0.0f, "     0."}, {123456789.0f, "1234567"}, {7.0f, "     7."},
+               {9999.0f, "  9999."}, {10000.0f, " 10000."}, {999999.0f, "999999."}, {1e6f, "1000000"},
+               {-0.0f, "    -0."}, {0.5f, "     0."}};
   for (const auto& c : cases) {
     CTalvorDoc doc = AngleDoc(10.0, 0.02, {c.value});
     EXPECT_EQ(Lines(ExportText(doc, kDbwExport).text).at(3), c.piece) << c.value;
@@ -125,6 +127,21 @@ TEST(DbwExport, TenPiecesToALine) {
   EXPECT_EQ(lines[4].size(), 70u);
   EXPECT_EQ(lines[5].size(), 35u);
   EXPECT_EQ(lines[5], "    21.    22.    23.    24.    25.");
+}
+
+// Lines are made a block of the output at a time: none lost or cut where
+// one block ends and the next begins.
+TEST(DbwExport, EveryPieceAcrossBlocks) {
+  CTalvorDoc doc = AngleDoc(10.0, 0.02, Counting(20005));
+  std::vector<std::string> lines = Lines(ExportText(doc, kDbwExport).text);
+  ASSERT_EQ(lines.size(), 3u + 2001u);
+  int expected = 1;
+  for (std::size_t i = 3; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].size(), i + 1 < lines.size() ? 70u : 35u) << i;
+    for (std::size_t at = 0; at < lines[i].size(); at += 7, ++expected)
+      ASSERT_EQ(std::stoi(lines[i].substr(at, 6)), expected) << lines[i];
+  }
+  EXPECT_EQ(expected, 20006);
 }
 
 TEST(DbwExport, ThetaScanTakesThetaStart) {
