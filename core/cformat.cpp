@@ -380,15 +380,10 @@ DigitRun::Digits DigitRun::Split(uint64_t v) {
 
 FixedSequence::FixedSequence(int precision)
     : precision_(precision),
+      scale_(precision >= 0 && precision <= kSequenceDecimals ? kPowersOf10[precision] : 1.0),
       quick_(std::endian::native == std::endian::little && precision >= 0 && precision <= kSequenceDecimals) {}
 
-char* FixedSequence::Next(char* dst, double value) {
-  // The count of units FixedChars would round to, when that is certain.
-  uint64_t q = 0;
-  if (quick_ && !std::signbit(value) && RoundCertain(value * kPowersOf10[precision_], q)) {
-    run_.Hold(q);
-    return run_.Write(dst, precision_, false);
-  }
+char* FixedSequence::NextElsewhere(char* dst, double value) {
   run_.Drop();
   return FixedChars(dst, value, precision_);
 }

@@ -148,10 +148,21 @@ class FixedSequence {
  public:
   explicit FixedSequence(int precision);
   // dst: 330 + precision characters.
-  char* Next(char* dst, double value);
+  [[gnu::always_inline]] char* Next(char* dst, double value) {
+    // The count of units FixedChars would round to, when that is certain.
+    uint64_t q = 0;
+    if (quick_ && !std::signbit(value) && RoundCertain(value * scale_, q)) {
+      run_.Hold(q);
+      return run_.Write(dst, precision_, false);
+    }
+    return NextElsewhere(dst, value);
+  }
 
  private:
+  char* NextElsewhere(char* dst, double value);
+
   int precision_;
+  double scale_;  // 10^precision
   bool quick_;
   DigitRun run_;
 };

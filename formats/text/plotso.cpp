@@ -537,6 +537,21 @@ int WritePlotsoHeader(OutputFile& out, const RawFileHeader& h, const RawRangeHea
 
 namespace {
 
+// TrimmedValueChars, with a whole count below 10^4 (most counts) and its
+// point made in a register here in the loop.
+[[gnu::always_inline]] inline char* CountOrTrimmedChars(char* p, float value) {
+  if (value >= 0.0f && value < 10000.0f && !std::signbit(value)) {
+    const uint32_t whole = static_cast<uint32_t>(value);
+    if (static_cast<float>(whole) == value) {
+      int digits = 0;
+      const uint64_t text = SmallNumberText(whole, digits) | uint64_t{'.'} << (8 * digits);
+      std::memcpy(p, &text, 8);
+      return p + digits + 1;
+    }
+  }
+  return TrimmedValueChars(p, value);
+}
+
 // The data lines of values[first..count) that fit in room at line, the
 // abscissa x running on from point first; returns their end, and in first
 // and x where the next block starts.
@@ -550,7 +565,7 @@ char* PlotsoLines(char* line, std::size_t room, const float* values, int32_t cou
     // FormatDataLine's text, the abscissa's digits carried on from the last.
     char* end = abscissas.Next(line, abscissa);
     *end++ = ' ';
-    end = TrimmedValueChars(end, values[i]);
+    end = CountOrTrimmedChars(end, values[i]);
     end[0] = '\r';
     end[1] = '\n';
     line = end + 2;

@@ -221,6 +221,20 @@ TEST(PlotsoWrite, DataLineAsPrintfLessTrailingZeros) {
   }
 }
 
+// The export's own loop makes the lines of most counts a quicker way: every
+// edge of it, across blocks of the output, gives the line a single call does.
+TEST(PlotsoWrite, ExportedLinesAreTheDataLines) {
+  const float edges[] = {0.0f, -0.0f, 1.0f, 9.0f, 10.0f, 9999.0f, 9999.5f, 10000.0f, -1.0f, 0.5f,
+                         std::numeric_limits<float>::quiet_NaN(), 1e10f, 123.0f};
+  std::vector<float> values;
+  for (int i = 0; i < 7000; ++i) values.push_back(i % 3 == 0 ? edges[i / 3 % std::size(edges)] : static_cast<float>(i));
+  CTalvorDoc doc = ScanDoc(2, 10.0, 0.02, values);
+  const std::vector<std::string> lines = Lines(ExportText(doc));
+  ASSERT_EQ(lines.size(), 9u + values.size());
+  double x = 10.0;
+  for (std::size_t i = 0; i < values.size(); ++i, x += 0.02) ASSERT_EQ(lines[9 + i], PlotsoDataLine(x, 2, values[i])) << i;
+}
+
 // --- Reading -----------------------------------------------------------------
 
 TEST(PlotsoRoundTrip, TwoThetaScanReadsBack) {
