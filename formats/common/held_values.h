@@ -18,11 +18,12 @@ struct HeldValues {
 // precise as written only once one of them needs more precision than
 // float32 has (precise then holds one per value), so that plain counts cost
 // no more memory than before.
-inline void AddTextValue(std::vector<float>& values, std::vector<double>& precise, double v) {
-  values.push_back(static_cast<float>(v));
+[[gnu::always_inline]] inline void AddTextValue(std::vector<float>& values, std::vector<double>& precise, double v) {
+  const float single = static_cast<float>(v);
+  values.push_back(single);
   if (!precise.empty()) {
     precise.push_back(v);
-  } else if (static_cast<double>(values.back()) != v) {
+  } else if (static_cast<double>(single) != v) {
     precise.reserve(values.capacity());
     precise.assign(values.begin(), values.end() - 1);  // the earlier ones were exact
     precise.push_back(v);

@@ -144,6 +144,15 @@ bool ForEachNumber(xml_node node, const char* what, Add add, ReadContext& ctx) {
   while (i < text.size()) {
     while (i < text.size() && IsSpace(text[i])) ++i;
     std::size_t start = i;
+    // Most lists are whole counts: up to 15 digits read as they are met.
+    uint64_t whole = 0;
+    while (i < text.size() && i - start < 15 && static_cast<unsigned char>(text[i] - '0') < 10)
+      whole = whole * 10 + static_cast<uint64_t>(text[i++] - '0');
+    if (i > start && (i == text.size() || IsSpace(text[i]))) {
+      add(static_cast<double>(whole));
+      continue;
+    }
+    i = start;
     while (i < text.size() && !IsSpace(text[i])) ++i;
     if (start == i) break;
     double v = 0;
@@ -347,6 +356,9 @@ bool ReadIntensities(xml_node points, const RawRangeHeader& r, std::vector<float
     ctx.diag.Fail("the scan holds neither intensities nor counts");
     return false;
   }
+  // A value takes at least two characters of the list (a digit and a
+  // space): room for that many costs address space, not memory.
+  values.reserve(std::strlen(data.child_value()) / 2 + 1);
   if (!ForEachNumber(data, "intensities", [&](double v) { AddTextValue(values, precise, v); }, ctx)) return false;
   attenuated = LocalName(data.name()) == "counts" && ApplyAttenuationFactors(points, values, precise, ctx);
   if (!ctx.diag.failure.empty()) return false;

@@ -95,6 +95,8 @@ TEST_F(XrdmlFixture, IntensitiesKeepTheDigitsTheTextHolds) {
       {"more digits than float32", R"(<intensities unit="counts">227.8285 3951.30005 7 8</intensities>)",
        {227.8285, 3951.30005, 7, 8}},
       {"counts", R"(<intensities unit="counts">227 3951 7 8.5</intensities>)", {}},
+      {"long digit runs", "<intensities>\n 007\t123456789012345 1234567890123456 16777217</intensities>",
+       {7, 123456789012345.0, 1234567890123456.0, 16777217}},
       {"per second", R"(<intensities unit="cps">0.1 2 2.5 3</intensities>)", {0.1 * 2, 4, 5, 6}},
       {"attenuated", R"(<beamAttenuationFactors>1 2.5 1 1</beamAttenuationFactors><counts>1.1 2 3 4</counts>)",
        {1.1, 5, 3, 4}},
@@ -236,6 +238,7 @@ TEST_F(XrdmlFixture, RefusesBadDocuments) {
        "lists 3 positions for 1 intensities"},
       {"no intensities", Xrdml(kStartEnd), "neither intensities nor counts"},
       {"not a number", Xrdml(std::string(kStartEnd) + "<intensities>1 2 x 4</intensities>"), "\"x\""},
+      {"digits then letters", Xrdml(std::string(kStartEnd) + "<intensities>1 2 12a 4</intensities>"), "\"12a\""},
       {"no scanned positions", Xrdml("<intensities>1 2</intensities>"), "no positions"},
       {"no scan", "<xrdMeasurements><xrdMeasurement/></xrdMeasurements>", "no scan"},
   };
