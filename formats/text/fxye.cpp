@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/cformat.h"
+#include "core/output_file.h"
+#include "core/rounded_sequence.h"
 #include "core/export_source.h"
 #include "formats/common/range_positions.h"
 #include "formats/registry.h"
@@ -20,6 +22,8 @@ constexpr std::size_t kRecordLength = 80;
 constexpr int kCentidegreeDecimals = 7;
 // A position and two counts (at most 330 characters each), padded.
 constexpr std::size_t kLineCapacity = 3 * 330 + kRecordLength + 8;
+// Lines are made in blocks of the output's room this large.
+constexpr std::size_t kBlockSize = OutputFile::kMaxRoom;
 
 void WriteRecord(OutputFile& out, std::string line) {
   if (line.size() < kRecordLength) line.append(kRecordLength - line.size(), ' ');
@@ -31,6 +35,53 @@ void WriteRecord(OutputFile& out, std::string line) {
 
 namespace {
 
+// The point lines of one bank, a block of the output's room at a time.
+// What they are made from is copied out of the range: a character the loop
+// stores could otherwise alias it, and it would be read again every line.
+class BankLines {
+ public:
+  explicit BankLines(const ExportRange& range)
+      : values_(range.values), precise_(range.precise_values), listed_(range.positions), esd_(range.esd),
+        start_(AxisStart(AxisOf(range), range.header)), step_(range.header.step_size) {}
+
+  // The lines of points i.. (up to n) that fit in room at line; returns
+  // their end, and in i the next point.
+  char* Write(char* line, std::size_t room, int32_t& i, int32_t n) {
+    char* const last = line + room - kLineCapacity;
+    int32_t k = i;
+    for (; k < n && line <= last; ++k) {
+      const double x = listed_ ? listed_[k] : start_ + static_cast<double>(k) * step_;
+      char* end = positions_.Next(line, x * 100.0);
+      *end++ = ' ';
+      end = precise_ ? ShortestDoubleChars(end, precise_[k]) : ShortestChars(end, values_[k]);
+      *end++ = ' ';
+      end = esd_ ? ShortestDoubleChars(end, esd_[k]) : counted_.Chars(end, values_[k]);
+      // Blanks to the record's length: a whole record's worth, in fixed-size
+      // copies (the numbers' writers may leave scraps past their ends).
+      std::memcpy(end, kBlankRecord, kRecordLength);
+      if (end < line + kRecordLength) end = line + kRecordLength;
+      end[0] = '\r';
+      end[1] = '\n';
+      line = end + 2;
+    }
+    i = k;
+    return line;
+  }
+
+ private:
+  static constexpr char kBlankRecord[] =
+      "                                                                                ";
+  static_assert(sizeof kBlankRecord == kRecordLength + 1);
+
+  const float* values_;
+  const double* precise_;
+  const double* listed_;
+  const double* esd_;
+  double start_, step_;
+  RoundedSequence positions_{kCentidegreeDecimals};
+  CountUncertainties counted_;
+};
+
 void WriteBank(OutputFile& out, const ExportRange& range, int bank) {
   const RawRangeHeader& r = range.header;
   const int32_t n = range.values ? range.point_count : 0;
@@ -40,25 +91,12 @@ void WriteBank(OutputFile& out, const ExportRange& range, int bank) {
   AppendRounded(line, r.step_size * 100.0, kCentidegreeDecimals);
   line += " 0 0 FXYE";
   WriteRecord(out, line);
-  const double start = AxisStart(AxisOf(range), r);
-  for (int32_t i = 0; i < n; ++i) {
-    char* chars = out.Room(kLineCapacity);
-    if (!chars) break;
-    const double x = range.positions ? range.positions[i] : start + static_cast<double>(i) * r.step_size;
-    char* end = RoundedChars(chars, x * 100.0, kCentidegreeDecimals);
-    *end++ = ' ';
-    end = range.precise_values ? ShortestDoubleChars(end, range.precise_values[i]) : ShortestChars(end, range.values[i]);
-    *end++ = ' ';
-    end = range.esd ? ShortestDoubleChars(end, range.esd[i])
-                    : ShortestChars(end, static_cast<float>(CountUncertainty(range.values[i])));
-    std::size_t size = static_cast<std::size_t>(end - chars);
-    if (size < kRecordLength) {
-      std::memset(end, ' ', kRecordLength - size);
-      size = kRecordLength;
-    }
-    chars[size++] = '\r';
-    chars[size++] = '\n';
-    out.Advance(chars + size);
+  if (n <= 0) return;
+  BankLines lines(range);
+  for (int32_t i = 0; i < n;) {
+    char* block = out.Room(kBlockSize);
+    if (!block) break;
+    out.Advance(lines.Write(block, kBlockSize, i, n));
   }
 }
 

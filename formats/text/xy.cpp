@@ -70,41 +70,6 @@ char* IntensityChars(char* out, const Columns& columns, int32_t i) {
   return ShortestChars(out, columns.values[i]);
 }
 
-// The texts of sqrt(count) for the counts met so far: a pattern repeats
-// the same few hundred counts, and a square root and its shortest text cost
-// far more than a copy.
-class CountUncertainties {
- public:
-  CountUncertainties() {
-    for (Slot& slot : slots_) slot.count = kNone;
-  }
-  char* Chars(char* out, float count) {
-    const uint32_t bits = std::bit_cast<uint32_t>(count);
-    Slot& slot = slots_[(bits ^ (bits >> 13)) % kSlots];
-    if (slot.count != bits) {
-      char text[64];
-      const std::size_t n = static_cast<std::size_t>(
-          ShortestChars(text, static_cast<float>(CountUncertainty(count))) - text);
-      if (n > sizeof slot.text) return std::copy_n(text, n, out);
-      slot.count = bits;
-      slot.size = static_cast<uint8_t>(n);
-      std::memcpy(slot.text, text, n);
-    }
-    std::memcpy(out, slot.text, sizeof slot.text);
-    return out + slot.size;
-  }
-
- private:
-  static constexpr std::size_t kSlots = 1024;
-  static constexpr uint32_t kNone = 0xffffffffu;  // a NaN no count has
-  struct Slot {
-    uint32_t count;
-    uint8_t size;
-    char text[11];
-  };
-  Slot slots_[kSlots];
-};
-
 char* UncertaintyChars(char* out, const Columns& columns, int32_t i, CountUncertainties& counted) {
   if (columns.esd) return ShortestDoubleChars(out, columns.esd[i]);
   return counted.Chars(out, columns.values[i]);

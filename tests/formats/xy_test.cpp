@@ -9,8 +9,10 @@
 
 #include "core/document.h"
 #include "core/export_table.h"
+#include "formats/common/range_positions.h"
 #include "formats/text/xy.h"
 #include "test_util.h"
+#include "writer_fixtures.h"
 
 namespace talvor {
 namespace {
@@ -105,6 +107,49 @@ TEST_F(ColumnExport, FxyeHasTheGsasBankLineAndCentidegrees) {
     EXPECT_NEAR(Parse<double>(f[0]), 300.0 + 1.5592 * static_cast<double>(i), 1e-7);
     EXPECT_EQ(Parse<float>(f[1]), kValues[i]);
     EXPECT_FLOAT_EQ(Parse<float>(f[2]), kValues[i] > 1.0f ? std::sqrt(kValues[i]) : 1.0f);
+  }
+}
+
+// FXYE lines are made a block of the output at a time: each is the three
+// numbers as written alone, padded to 80 characters or longer when they
+// need it; positions from the step and listed, counts and uncertainties as
+// float32, as the source's doubles and from the counts.
+TEST_F(ColumnExport, FxyeLinesAcrossBlocksAreEachNumberAsWritten) {
+  constexpr std::size_t kPoints = 3000;  // about 240 KB: several blocks
+  std::vector<float> counts;
+  std::vector<double> listed, esd, precise;
+  for (std::size_t i = 0; i < kPoints; ++i) {
+    counts.push_back(i % 11 == 0 ? kValues[i / 11 % kValues.size()] : static_cast<float>(i % 700));
+    listed.push_back(10.0 + 0.0137 * static_cast<double>(i) + (i % 2 ? 1e-9 : 0.0));
+    esd.push_back(i % 13 == 0 ? 1.234567e-300 : std::sqrt(static_cast<double>(i) + 0.5));
+    precise.push_back(static_cast<double>(i) / 3.0);
+  }
+  for (bool source_columns : {false, true}) {
+    SCOPED_TRACE(source_columns ? "listed positions, uncertainties and precise counts" : "from the step");
+    Measurement m = test::WriterMeasurement(counts);
+    if (source_columns) {
+      m.ranges[0].positions = listed;
+      m.ranges[0].esd = esd;
+      m.ranges[0].precise_values = precise;
+    }
+    CTalvorDoc doc = test::WriterDocument(std::move(m));
+    const std::string path = dir_.File("out.fxye");
+    ASSERT_TRUE(doc.ExportTo(12, path).ok());
+    const std::vector<std::string> lines = Lines(test::ReadFile(path));
+    ASSERT_EQ(lines.size(), kPoints + 2);
+    for (std::size_t i = 0; i < kPoints; ++i) {
+      std::string want;
+      AppendRounded(want, (source_columns ? listed[i] : 10.0 + 0.02 * static_cast<double>(i)) * 100.0, 7);
+      char number[400];
+      want += ' ';
+      if (source_columns) want.append(number, ShortestDoubleChars(number, precise[i]));
+      else AppendFloat(want, counts[i]);
+      want += ' ';
+      if (source_columns) want.append(number, ShortestDoubleChars(number, esd[i]));
+      else AppendFloat(want, static_cast<float>(CountUncertainty(counts[i])));
+      if (want.size() < 80) want.resize(80, ' ');
+      ASSERT_EQ(lines[i + 2], want) << i;
+    }
   }
 }
 
