@@ -78,6 +78,18 @@ constinit const std::array<uint32_t, 10000> kSmallNumberTexts = SmallNumberTexts
 
 namespace {
 
+constexpr std::array<uint32_t, 1000> ThreeDigitTexts() {
+  std::array<uint32_t, 1000> texts{};
+  for (uint32_t v = 0; v < texts.size(); ++v) texts[v] = ('0' + v / 100) | ('0' + v / 10 % 10) << 8 | ('0' + v % 10) << 16;
+  return texts;
+}
+
+}  // namespace
+
+constinit const std::array<uint32_t, 1000> kThreeDigitTexts = ThreeDigitTexts();
+
+namespace {
+
 // The text of value < 10^4 with one load and one store. dst: 4 characters.
 char* SmallWholeChars(char* dst, uint32_t value) {
   std::memcpy(dst, &kSmallNumberTexts[value], 4);

@@ -92,6 +92,10 @@ inline constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The three digits of each number below 1000, zero-filled, the first in
+// the lowest byte of the word.
+extern const std::array<uint32_t, 1000> kThreeDigitTexts;
+
 // q (10^5 <= q < 10^6) over 10^decimals (decimals 0..9) as "%g" writes
 // it: the six digits with the point placed, the fraction's trailing zeros
 // dropped. The text is made in a register (first character in the lowest
@@ -99,11 +103,8 @@ inline constexpr char kDigitPairs[] =
 // the zeros are counted without a branch per digit. dst: 16 characters.
 [[gnu::always_inline]] inline char* SixDigitsPointed(char* dst, uint32_t q, int decimals) {
   static_assert(std::endian::native == std::endian::little);
-  uint16_t pair[3];
-  std::memcpy(&pair[0], kDigitPairs + 2 * (q / 10000), 2);
-  std::memcpy(&pair[1], kDigitPairs + 2 * (q / 100 % 100), 2);
-  std::memcpy(&pair[2], kDigitPairs + 2 * (q % 100), 2);
-  const uint64_t digits = pair[0] | static_cast<uint64_t>(pair[1]) << 16 | static_cast<uint64_t>(pair[2]) << 32;
+  const uint32_t high = q / 1000;
+  const uint64_t digits = kThreeDigitTexts[high] | static_cast<uint64_t>(kThreeDigitTexts[q - 1000 * high]) << 24;
   // Bytes 6 and 7 are 0, and so is every '0' digit after the xor: the
   // leading zero bytes of the word are the trailing zeros of the text (the
   // first digit is never 0).
