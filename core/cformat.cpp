@@ -59,7 +59,6 @@ constexpr uint64_t kIntPowersOf10[] = {1ull,
 // Ten's powers from 1e-4 to 1e5, where "%g" writes fixed notation.
 constexpr double kDecades[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
 
-
 // Every number's text below 10^4 made at compile time, for the counts
 // most patterns hold: one load instead of a digit loop.
 constexpr std::array<uint32_t, 10000> SmallNumberTexts() {
@@ -130,7 +129,6 @@ double RoundHalfAway(double x) {
   else if (d <= -0.5) t -= 1.0;
   return t;
 }
-
 
 // The digits of q with a point before the last `decimals` of them, as
 // "%.*f" writes q / 10^decimals (decimals <= kQuickDecimals).
@@ -417,12 +415,10 @@ char* WholeChars(char* dst, uint32_t value) {
   static_assert(std::endian::native == std::endian::little);
   if (value < 10000) return SmallWholeChars(dst, value);
   if (value >= 100000000u) return std::to_chars(dst, dst + 10, value).ptr;
-  const uint64_t text = EightDigitText(value);
-  // The leading '0' characters are the low bytes that the xor clears.
-  const int zeros = std::countr_zero(text ^ 0x3030303030303030ull) / 8;
-  const uint64_t shifted = text >> (8 * zeros);
-  std::memcpy(dst, &shifted, 8);
-  return dst + 8 - zeros;
+  int digits = 0;
+  const uint64_t text = WholeNumberText(value, digits);
+  std::memcpy(dst, &text, 8);
+  return dst + digits;
 }
 
 std::string CFormatV(const char* format, va_list args) {
@@ -462,16 +458,8 @@ void CFormatAppend(std::string& out, const char* format, ...) {
 std::size_t WholeField8(char* dst, uint32_t whole, bool negative, int width, int decimals) {
   if constexpr (std::endian::native != std::endian::little) return 0;
   if (whole >= 100000000u || decimals < 0 || decimals > 6) return 0;
-  uint64_t text = 0;
   int digits = 0;
-  if (whole < 10000) {
-    text = SmallNumberText(whole, digits);
-  } else {
-    const uint64_t eight = EightDigitText(whole);
-    const int zeros = std::countr_zero(eight ^ 0x3030303030303030ull) / 8;
-    text = eight >> (8 * zeros);
-    digits = 8 - zeros;
-  }
+  uint64_t text = WholeNumberText(whole, digits);
   const int n = (negative ? 1 : 0) + digits + (decimals > 0 ? decimals + 1 : 0);
   const int pad = width > n ? width - n : 0;
   if (pad + n > 8) return 0;

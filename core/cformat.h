@@ -130,6 +130,16 @@ inline uint32_t SmallNumberText(uint32_t value, int& digits) {
   digits = 1 + (value >= 10) + (value >= 100) + (value >= 1000);
   return kSmallNumberTexts[value];
 }
+// The text of whole < 10^8 in the low bytes of a word as above, and its
+// length in digits: from the table below 10^4, else from the eight digits
+// with the leading '0' characters (the low bytes the xor clears) shifted out.
+[[gnu::always_inline]] inline uint64_t WholeNumberText(uint32_t whole, int& digits) {
+  if (whole < 10000) return SmallNumberText(whole, digits);
+  const uint64_t eight = EightDigitText(whole);
+  const int zeros = std::countr_zero(eight ^ 0x3030303030303030ull) / 8;
+  digits = 8 - zeros;
+  return eight >> (8 * zeros);
+}
 
 // 1234567 -> "1,234,567": counts in messages a person reads.
 std::string GroupDigits(int64_t value);

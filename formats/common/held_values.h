@@ -18,7 +18,7 @@ struct HeldValues {
 // precise as written only once one of them needs more precision than
 // float32 has (precise then holds one per value), so that plain counts cost
 // no more memory than before.
-[[gnu::always_inline]] inline void AddTextValue(std::vector<float>& values, std::vector<double>& precise, double v) {
+inline void AddTextValue(std::vector<float>& values, std::vector<double>& precise, double v) {
   const float single = static_cast<float>(v);
   values.push_back(single);
   if (!precise.empty()) {

@@ -161,10 +161,9 @@ char* CountChars(char* dst, float count) {
   if (std::bit_cast<uint32_t>(count) < kMillionBits) {
     const uint32_t whole = static_cast<uint32_t>(count);
     if (static_cast<float>(whole) == count) {
-      if (whole >= 10000) return WholeChars(dst, whole);
       int digits = 0;
-      const uint32_t text = SmallNumberText(whole, digits);
-      std::memcpy(dst, &text, 4);
+      const uint64_t text = WholeNumberText(whole, digits);
+      std::memcpy(dst, &text, 8);
       return dst + digits;
     }
   }

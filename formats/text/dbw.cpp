@@ -8,7 +8,6 @@
 //       followed at column 65 by the angle of its last point.
 #include "formats/text/dbw.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -84,15 +83,7 @@ void PlaceDbwPiece(char* dst, float value) {
     const uint32_t whole = static_cast<uint32_t>(value);
     if (static_cast<float>(whole) == value) {
       int digits = 0;
-      uint64_t text = 0;
-      if (whole < 10000) {
-        text = SmallNumberText(whole, digits);
-      } else {
-        const uint64_t eight = EightDigitText(whole);
-        const int zeros = std::countr_zero(eight ^ 0x3030303030303030ull) / 8;
-        text = eight >> (8 * zeros);
-        digits = 8 - zeros;
-      }
+      uint64_t text = WholeNumberText(whole, digits);
       text = (text | uint64_t{'.'} << (8 * digits)) << (8 * (6 - digits)) | (0x202020202020ull >> (8 * digits));
       std::memcpy(dst, &text, 8);
       return;

@@ -356,9 +356,6 @@ bool ReadIntensities(xml_node points, const RawRangeHeader& r, std::vector<float
     ctx.diag.Fail("the scan holds neither intensities nor counts");
     return false;
   }
-  // A value takes at least two characters of the list (a digit and a
-  // space): room for that many costs address space, not memory.
-  values.reserve(std::strlen(data.child_value()) / 2 + 1);
   if (!ForEachNumber(data, "intensities", [&](double v) { AddTextValue(values, precise, v); }, ctx)) return false;
   attenuated = LocalName(data.name()) == "counts" && ApplyAttenuationFactors(points, values, precise, ctx);
   if (!ctx.diag.failure.empty()) return false;
